@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs every test: the release build (the static game.cgi that is served)
+# and a second build under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+run_build() {  # dir, cmake options...
+  local dir=$1; shift
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900
+}
+
+run_build build -DCMAKE_BUILD_TYPE=Release
+run_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON

@@ -1,0 +1,3 @@
+#pragma once
+
+void create_game();  // mode=create

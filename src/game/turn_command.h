@@ -1,0 +1,4 @@
+#pragma once
+
+// mode=game: one player's claim or mine.
+void turn_command();

@@ -1,0 +1,32 @@
+#pragma once
+// Template pages: a template is read in chunks as a 1024-byte line buffer
+// reads a file (one line, at most 1023 bytes), and in each chunk a name
+// between braces is replaced by the page's text for it.
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+constexpr std::size_t TEMPLATE_LINE_MAX = 1024;
+
+// Prints the replacement for a placeholder name and returns true, or returns
+// false when the page does not know the name (it is printed back in braces).
+using PlaceholderFill = std::function<bool(std::string_view name)>;
+// Prints the unscanned rest of a chunk.
+using RestPrinter = std::function<void(std::string_view rest)>;
+
+// Calls `chunk` for each chunk of `text`, in order.
+void for_each_chunk(std::string_view text, const std::function<void(std::string_view)>& chunk);
+
+// Prints the text before and the replacement of every placeholder of one
+// chunk; returns the unscanned rest, which the caller prints.
+std::string_view scan_placeholders(std::string_view chunk, const PlaceholderFill& fill);
+
+// Prints the template file `path`; fatal_error(fatal_text) when it cannot be
+// opened. `rest` defaults to printing the rest unchanged.
+void print_template(const char* path, const char* fatal_text, const PlaceholderFill& fill,
+                    const RestPrinter& rest = nullptr);
+
+// The generic result page: fills reload, message, log and start_time, then
+// ends the process with status 0. Prints no CGI header.
+[[noreturn]] void show_template_page(const char* path, int game, std::string_view message);

@@ -1,0 +1,16 @@
+#include "page/time_text.h"
+
+#include <ctime>
+
+std::string local_time_text(int64_t t, const char* format) {
+  std::time_t tt = static_cast<std::time_t>(t);
+  std::tm tm{};
+  if (localtime_r(&tt, &tm) == nullptr) return "";
+  char buf[128];
+  std::size_t n = std::strftime(buf, sizeof buf, format, &tm);
+  return std::string(buf, n);
+}
+
+std::string ctime_text(int64_t t) { return local_time_text(t, "%a %b %e %H:%M:%S %Y\n"); }
+
+int64_t now_seconds() { return static_cast<int64_t>(std::time(nullptr)); }

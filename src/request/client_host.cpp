@@ -1,0 +1,56 @@
+#include "request/client_host.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "store/settings.h"
+
+namespace {
+
+const char* env(const char* name) { return std::getenv(name); }
+
+std::string or_empty(const char* s) { return s == nullptr ? std::string() : std::string(s); }
+
+// The resolver's name for `address`, or the address itself.
+std::string name_or_address(const char* address) {
+  std::optional<std::string> name = reverse_lookup(address == nullptr ? "" : address);
+  return name ? *name : or_empty(address);
+}
+
+}  // namespace
+
+bool behind_proxy() {
+  return env("HTTP_VIA") != nullptr || env("HTTP_FORWARDED") != nullptr ||
+         env("HTTP_X_FORWARDED_FOR") != nullptr;
+}
+
+bool use_direct_address() {
+  const char* forwarded = env("HTTP_X_FORWARDED_FOR");
+  if (forwarded == nullptr) return true;
+  const std::string& trusted = settings().trusted_forwarder_address;
+  const char* remote = env("REMOTE_ADDR");
+  if (!trusted.empty() && remote != nullptr && trusted == remote) return false;
+  return std::strcmp(forwarded, "unknown") == 0;
+}
+
+std::optional<std::string> reverse_lookup(const char* address) {
+  struct in_addr addr;
+  addr.s_addr = inet_addr(address);  // not an address: 255.255.255.255
+  struct hostent* h = gethostbyaddr(&addr, sizeof addr, AF_INET);
+  if (h == nullptr || h->h_name == nullptr) return std::nullopt;
+  return std::string(h->h_name);
+}
+
+std::string client_host() {
+  const char* remote_host = env("REMOTE_HOST");
+  if (!behind_proxy()) return remote_host != nullptr ? remote_host : or_empty(env("REMOTE_ADDR"));
+  if (use_direct_address()) {
+    if (remote_host != nullptr) return remote_host;
+    return name_or_address(env("REMOTE_ADDR"));
+  }
+  return name_or_address(env("HTTP_X_FORWARDED_FOR"));
+}

@@ -1,0 +1,60 @@
+#include "request/diagnostic_pages.h"
+
+#include <cstdlib>
+
+#include "page/output.h"
+#include "request/form.h"
+
+namespace {
+
+bool head_printed = false;
+
+// Listed by the environment page, in this order; HTTP_CONNECTION stands twice.
+constexpr const char* ENVIRONMENT_NAMES[] = {
+    "REMOTE_HOST",     "REMOTE_ADDR",          "REMOTE_PORT",          "HTTP_USER_AGENT",
+    "HTTP_REFERER",    "HTTP_ACCEPT",          "HTTP_CONNECTION",      "HTTP_ACCEPT_LANGUAGE",
+    "HTTP_ACCEPT_ENCODING", "HTTP_HOST",       "HTTP_X_FORWARDED_FOR", "PROXY_CONNECTION",
+    "HTTP_VIA",        "HTTP_CONNECTION",      "HTTP_CACHE_CONTROL",   "HTTP_COOKIE",
+};
+
+}  // namespace
+
+void print_html_head(const char* title) {
+  if (head_printed) return;
+  out("Content-type: text/html\n\n<html>\n<head>\n<title>");
+  out_html_txt(title);
+  out("</title>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">\n"
+      "</head>\n<body bgcolor=\"#FFFFFF\" text=\"#000000\">\n");
+  head_printed = true;
+}
+
+void print_html_tail() { out("</body>\n</html>\n"); }
+
+// Header values come from the client: printed escaped.
+void environment_dump_page() {
+  print_html_head("");
+  out("パラメータが不正です。<p>\n");
+  for (const char* name : ENVIRONMENT_NAMES) {
+    const char* value = std::getenv(name);
+    outf("<br> %s : ", name);
+    if (value == nullptr)
+      out("(NULL)");
+    else
+      out_html_txt(value);
+  }
+  print_html_tail();
+}
+
+// Field names and values come from the client: printed escaped.
+void form_dump_page() {
+  print_html_head("");
+  out("<p>=== FORM VARIABLES ===<p>");
+  for (int i = 0; i < form_field_count; ++i) {
+    out("[");
+    out_html_txt(form_fields[i].name);
+    out("] = [");
+    out_html_txt(form_fields[i].value);
+    out("]<BR>\n");
+  }
+  print_html_tail();
+}

@@ -1,0 +1,139 @@
+#include "request/form.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "request/japanese.h"
+
+FormField* form_fields = nullptr;
+int form_field_count = 0;
+
+namespace {
+
+constexpr long MAX_BODY = 8191;
+
+// strtol's reading of a decimal, clamped to the 32-bit range.
+int decimal_int(const char* text) {
+  errno = 0;
+  long long v = std::strtoll(text, nullptr, 10);
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 0;
+}
+
+const FormField* find_field(const char* name) {
+  for (int i = 0; i < form_field_count; ++i)
+    if (std::strcmp(form_fields[i].name, name) == 0) return &form_fields[i];
+  return nullptr;
+}
+
+char* read_body(long length) {
+  char* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
+  if (text == nullptr) return nullptr;
+  ssize_t got;
+  do {
+    got = ::read(0, text, static_cast<std::size_t>(length));
+  } while (got < 0 && errno == EINTR);
+  text[got > 0 ? got : 0] = '\0';
+  return text;
+}
+
+}  // namespace
+
+char* read_request_text() {
+  const char* method = std::getenv("REQUEST_METHOD");
+  if (method == nullptr) return nullptr;
+  if (std::strcmp(method, "POST") == 0) {
+    const char* length_text = std::getenv("CONTENT_LENGTH");
+    if (length_text == nullptr) return nullptr;
+    int length = decimal_int(length_text);
+    if (length < 1 || length > MAX_BODY) return nullptr;
+    return read_body(length);
+  }
+  if (std::strcmp(method, "GET") == 0) {
+    const char* query = std::getenv("QUERY_STRING");
+    return query == nullptr ? nullptr : strdup(query);
+  }
+  return nullptr;
+}
+
+void url_decode(char* text) {
+  char* w = text;
+  for (const char* r = text; *r != '\0'; ++r) {
+    if (*r == '+') {
+      *w++ = ' ';
+    } else if (*r == '%' && r[1] != '\0' && r[2] != '\0') {
+      *w++ = static_cast<char>(hex_digit(r[1]) * 16 + hex_digit(r[2]));
+      r += 2;
+    } else {
+      *w++ = *r;  // also a '%' too close to the end: kept as it stands
+    }
+  }
+  *w = '\0';
+}
+
+int split_form(char* text, FormField** fields) {
+  int count = 0;
+  for (const char* p = text; *p != '\0'; ++p)
+    if (*p == '=') ++count;
+  *fields = nullptr;
+  if (count == 0) return 0;
+  FormField* f = static_cast<FormField*>(std::calloc(static_cast<std::size_t>(count), sizeof(FormField)));
+  if (f == nullptr) return 0;
+  // A field whose name no segment gives (the second '=' of a=1=2) gets the
+  // empty name of the terminator just written.
+  int i = 0;
+  f[0].name = text;
+  for (char* p = text; *p != '\0'; ++p) {
+    if (*p == '=') {
+      *p = '\0';
+      f[i].value = p + 1;
+      ++i;
+      if (i < count) f[i].name = p;  // points at the NUL: the empty name
+    } else if (*p == '&') {
+      *p = '\0';
+      if (i < count) f[i].name = p + 1;
+    }
+  }
+  for (int k = 0; k < count; ++k) {
+    url_decode(f[k].name);
+    to_euc(f[k].name);
+    url_decode(f[k].value);
+    to_euc(f[k].value);
+  }
+  *fields = f;
+  return count;
+}
+
+int read_form(FormField** fields) {
+  *fields = nullptr;
+  char* text = read_request_text();
+  if (text == nullptr) return 0;
+  return split_form(text, fields);
+}
+
+int form_int(const char* name) {
+  const FormField* f = find_field(name);
+  return f == nullptr ? 0 : decimal_int(f->value);
+}
+
+double form_real(const char* name) {
+  const FormField* f = find_field(name);
+  return f == nullptr ? 0.0 : std::strtod(f->value, nullptr);
+}
+
+const char* form_text(const char* name) {
+  const FormField* f = find_field(name);
+  return f == nullptr ? nullptr : f->value;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The decoded request: name/value pairs in request order, pointing into one
+// request buffer that is decoded in place and lives until the process ends.
+
+#include <cstddef>
+
+struct FormField {
+  char* name;
+  char* value;
+};
+
+extern FormField* form_fields;
+extern int form_field_count;
+
+// Reads the request text once (POST body or GET query string), splits and
+// decodes it; stores the array in *fields and returns the number of fields.
+int read_form(FormField** fields);
+
+// Splits `text` in place into fields (the count is the number of '=') and
+// decodes each name and value. The text must outlive the fields.
+int split_form(char* text, FormField** fields);
+
+// The raw request text, or nullptr when the request carries none.
+char* read_request_text();
+
+// Undoes URL encoding in place; the text never grows.
+void url_decode(char* text);
+
+// Field getters: the first field of that name wins.
+int form_int(const char* name);        // strtol-like, clamped to 32 bits; 0 if absent
+double form_real(const char* name);    // strtod-like; 0.0 if absent
+const char* form_text(const char* name);  // the value itself, or nullptr if absent

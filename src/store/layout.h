@@ -1,0 +1,52 @@
+#pragma once
+// The byte layout of the game data file, in one place. Integers are 32-bit
+// two's complement, least significant byte first; cells are signed bytes;
+// texts are NUL-terminated within their fields.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace layout {
+
+constexpr std::size_t HEADER_SIZE = 344;
+constexpr std::size_t RECORD_SIZE = 164;
+constexpr std::size_t FILE_SIZE = HEADER_SIZE + 21 * RECORD_SIZE;  // 3788
+
+// GameHeader offsets.
+constexpr std::size_t HP = 0, HP_SIZE = 65;
+constexpr std::size_t MAP = 65, MAP_SIZE = 225;
+constexpr std::size_t RESERVED_A = 290, RESERVED_A_SIZE = 2;
+constexpr std::size_t TURN_SECONDS = 292;
+constexpr std::size_t LAST_UPDATE = 296;
+constexpr std::size_t START_TIME = 300;
+constexpr std::size_t END_SECONDS = 304;
+constexpr std::size_t RESTART_SECONDS = 308;
+constexpr std::size_t NEXT_START = 312;
+constexpr std::size_t PLAYER_COUNT = 316;
+constexpr std::size_t MAX_PLAYERS = 320;
+constexpr std::size_t MINE_COUNT = 324;
+constexpr std::size_t MINE_RANGE = 328;
+constexpr std::size_t MINE_BONUS = 332;
+constexpr std::size_t STATE = 336;
+constexpr std::size_t RESERVED_B = 340, RESERVED_B_SIZE = 4;
+
+// PlayerRecord offsets, within a record at HEADER_SIZE + slot * RECORD_SIZE.
+constexpr std::size_t ICON = 0;
+constexpr std::size_t SCORE = 4;
+constexpr std::size_t NAME = 8, NAME_SIZE = 33;
+constexpr std::size_t PASSWORD = 41, PASSWORD_SIZE = 17;
+constexpr std::size_t MAIL = 58, MAIL_SIZE = 49;
+constexpr std::size_t COMMENT = 107, COMMENT_SIZE = 33;
+constexpr std::size_t LAST_TURN = 140;
+constexpr std::size_t NEXT_TURN = 144;
+constexpr std::size_t MINES_LEFT = 148;
+constexpr std::size_t MINES_BURIED = 152;
+constexpr std::size_t RECORD_RESERVED = 156, RECORD_RESERVED_SIZE = 8;
+
+}  // namespace layout
+
+// The in-memory game state as the file's bytes, and back. decode_game also
+// makes the state safe to use whatever the bytes hold: player_count is held
+// to 0..20 and every text field ends with a NUL inside it.
+void encode_game(uint8_t (&image)[layout::FILE_SIZE]);
+void decode_game(const uint8_t (&image)[layout::FILE_SIZE]);
