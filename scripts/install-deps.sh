@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need; does nothing
-# for packages already present.
+# Installs the Debian packages that building, serving and testing need;
+# does nothing for packages already present.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev)
+packages=(cmake g++ make libgtest-dev lighttpd exim4-daemon-light chromium fonts-ipafont-gothic)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
   if [ "$(id -u)" -ne 0 ]; then
-    echo "install-deps: missing packages ${missing[*]}; run as root or install them" >&2
+    echo "install-deps: missing packages: ${missing[*]}; run as root or install them first" >&2
     exit 1
   fi
   apt-get update -q

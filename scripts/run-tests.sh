@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+scripts/install-deps.sh
+
 run_build() {  # dir, cmake options...
   local dir=$1; shift
   cmake -S . -B "$dir" "$@" >/dev/null
