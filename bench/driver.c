@@ -4,6 +4,11 @@
  * and CPU time of both, their ratio and the peak resident memory.
  *
  *   driver [-n RUNS] [-w WARMUP] [-o OUTDIR] -g GAME_CGI -b BASELINE CASEFILE
+ *   driver -e NAME -g GAME_CGI -b BASELINE CASEFILE
+ *
+ * With -e the driver runs nothing: it restores the files of case NAME and
+ * prints its directory, its stdin file and its environment, each ended by a
+ * NUL, so that a profiler can run the same request.
  *
  * CASEFILE holds cases, one directive per line ('#' starts a comment line):
  *   case NAME       starts a case
@@ -389,10 +394,24 @@ static void print_table(int runs) {
   }
 }
 
+static void print_request(const char *name) {
+  for (int i = 0; i < case_count; ++i) {
+    const struct bench_case *c = &cases[i];
+    if (strcmp(c->name, name) != 0) continue;
+    restore_files(c);
+    printf("%s%c%s%c", c->dir, 0, c->stdin_path ? c->stdin_path : "/dev/null", 0);
+    for (int e = 0; e < c->env_count; ++e) printf("%s%c", c->env[e], 0);
+    return;
+  }
+  die("no case %s", name);
+}
+
 int main(int argc, char **argv) {
   int runs = 200, warmup = 10, opt;
-  while ((opt = getopt(argc, argv, "n:w:o:g:b:")) != -1) {
+  const char *print_name = NULL;
+  while ((opt = getopt(argc, argv, "n:w:o:g:b:e:")) != -1) {
     switch (opt) {
+      case 'e': print_name = optarg; break;
       case 'n': runs = atoi(optarg); break;
       case 'w': warmup = atoi(optarg); break;
       case 'o': out_dir = optarg; break;
@@ -404,6 +423,11 @@ int main(int argc, char **argv) {
   if (!game_path || !baseline_path || optind != argc - 1 || runs < 1 || warmup < 0)
     die("usage: driver [-n RUNS] [-w WARMUP] [-o OUTDIR] -g GAME -b BASELINE CASES");
   read_cases(argv[optind]);
+  if (print_name) {
+    for (int i = 0; i < case_count; ++i) finish_env(&cases[i]);
+    print_request(print_name);
+    return 0;
+  }
 
   struct sample scratch;
   for (int i = 0; i < case_count; ++i) {
