@@ -16,16 +16,17 @@
 
 namespace {
 
-// The whole file, read with one read when it does not grow meanwhile.
-// False, with errno set, when it cannot be opened.
+// The whole file, normally in one read of the size fstat gives (a file of
+// unknown size is read until its end). False, with errno set, when it
+// cannot be opened.
 bool read_template(const char* path, std::string& text) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st{};
   std::size_t size = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  text.resize(size + 1);  // one byte more, to see the end in the same read
+  text.resize(size > 0 ? size : 4096);
   std::size_t got = 0;
-  for (;;) {
+  while (size == 0 || got < size) {
     if (got == text.size()) text.resize(text.size() * 2);
     ssize_t n = read(fd, text.data() + got, text.size() - got);
     if (n < 0 && errno == EINTR) continue;
