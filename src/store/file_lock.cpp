@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 
 namespace {
@@ -21,11 +22,17 @@ bool try_lock(int fd, LockKind kind) {
 
 bool busy(int err) { return err == EAGAIN || err == EACCES; }
 
-void pause_for(std::chrono::microseconds d) {
+void pause_for(long microseconds) {
   struct timespec ts{};
-  ts.tv_sec = static_cast<time_t>(d.count() / 1000000);
-  ts.tv_nsec = static_cast<long>(d.count() % 1000000 * 1000);
+  ts.tv_sec = static_cast<time_t>(microseconds / 1000000);
+  ts.tv_nsec = microseconds % 1000000 * 1000;
   nanosleep(&ts, nullptr);
+}
+
+int64_t monotonic_ms() {
+  struct timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 }  // namespace
@@ -33,18 +40,17 @@ void pause_for(std::chrono::microseconds d) {
 // Polls rather than blocking in F_SETLKW under a timer: no signal handler
 // to install and no race between the timer and the call. The pause grows
 // from 1 ms so that a short wait costs little and a long one spins little.
-bool lock_file(int fd, LockKind kind, std::chrono::milliseconds wait) {
-  using clock = std::chrono::steady_clock;
-  const clock::time_point deadline = clock::now() + wait;
-  std::chrono::microseconds pause{1000};
+bool lock_file(int fd, LockKind kind, int wait_ms) {
+  const int64_t deadline = monotonic_ms() + wait_ms;
+  long pause = 1000;
   for (;;) {
     if (try_lock(fd, kind)) return true;
     if (!busy(errno)) return false;
-    if (clock::now() >= deadline) {
+    if (monotonic_ms() >= deadline) {
       errno = EAGAIN;
       return false;
     }
     pause_for(pause);
-    if (pause < std::chrono::microseconds{32000}) pause *= 2;
+    if (pause < 32000) pause *= 2;
   }
 }

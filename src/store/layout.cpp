@@ -63,14 +63,6 @@ constexpr RecordInt RECORD_INTS[] = {
     {layout::MINES_BURIED, &PlayerRecord::mines_buried},
 };
 
-// Cells serve as slot numbers; a code the board cannot hold (a damaged
-// file) would index past the player table, so it reads as a free cell.
-int8_t known_cell(uint8_t byte) {
-  int8_t cell = static_cast<int8_t>(byte);
-  bool slot = cell >= -MAX_PLAYERS && cell <= MAX_PLAYERS;
-  return slot || cell == CELL_START || cell == CELL_CRATER ? cell : static_cast<int8_t>(CELL_EMPTY);
-}
-
 uint8_t* record_at(uint8_t (&image)[layout::FILE_SIZE], int slot) {
   return image + layout::HEADER_SIZE + static_cast<std::size_t>(slot) * layout::RECORD_SIZE;
 }
@@ -102,7 +94,7 @@ void encode_game(uint8_t (&image)[layout::FILE_SIZE]) {
 void decode_game(const uint8_t (&image)[layout::FILE_SIZE]) {
   GameHeader& h = game_header;
   get_text(h.hp, image + layout::HP);
-  for (std::size_t i = 0; i < layout::MAP_SIZE; ++i) h.map[i] = known_cell(image[layout::MAP + i]);
+  std::memcpy(h.map, image + layout::MAP, layout::MAP_SIZE);
   get_bytes(h.reserved_a, image + layout::RESERVED_A);
   for (const IntField& f : HEADER_INTS) h.*f.member = get_i32(image + f.offset);
   get_bytes(h.reserved_b, image + layout::RESERVED_B);

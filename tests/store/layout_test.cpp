@@ -162,14 +162,15 @@ TEST(Layout, TextFieldsWithoutNulEndInsideTheirField) {
   EXPECT_EQ(registered_players(), 20);
 }
 
-TEST(Layout, CellsOutsideTheKnownCodesReadAsFree) {
+// Codes that play never writes stay as stored; the board rules treat them
+// as cells of nobody that cannot be claimed, mined or counted.
+TEST(Layout, EveryCellCodeReadsAsStored) {
   Image img(3788, 0);
   const int8_t cells[] = {-128, -21, -20, -1, 0, 1, 20, 21, 99, 100, 101, 102, 127};
-  const int8_t read[] = {0, 0, -20, -1, 0, 1, 20, 0, 0, 100, 101, 0, 0};
   for (std::size_t i = 0; i < sizeof cells; ++i) img[65 + i] = static_cast<uint8_t>(cells[i]);
   decode(img);
   for (std::size_t i = 0; i < sizeof cells; ++i)
-    EXPECT_EQ(game_header.map[i], read[i]) << "stored " << int(cells[i]);
+    EXPECT_EQ(game_header.map[i], cells[i]) << "stored " << int(cells[i]);
 }
 
 }  // namespace
