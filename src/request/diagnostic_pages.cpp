@@ -17,7 +17,9 @@ constexpr const char* ENVIRONMENT_NAMES[] = {
     "HTTP_VIA",        "HTTP_CONNECTION",      "HTTP_CACHE_CONTROL",   "HTTP_COOKIE",
 };
 
-constexpr const char* BAD_PARAMETERS = "パラメータが不正です。<p>\n";
+// "パラメータが不正です。" in EUC-JP, the encoding of every page.
+constexpr const char* BAD_PARAMETERS =
+    "\xa5\xd1\xa5\xe9\xa5\xe1\xa1\xbc\xa5\xbf\xa4\xac\xc9\xd4\xc0\xb5\xa4\xc7\xa4\xb9\xa1\xa3<p>\n";
 
 }  // namespace
 

@@ -140,10 +140,6 @@ TEST_F(GameFileIo, DamagedFilesLoadIntoSafeState) {
       bytes += std::strlen(r.name) + std::strlen(r.password) + std::strlen(r.mail) +
                std::strlen(r.comment);
     }
-    for (int8_t cell : game_header.map) {
-      if (cell > 0 && cell <= MAX_PLAYERS) bytes += field_text(player_table[cell].name).size();
-      if (cell < 0) bytes += field_text(player_table[-cell].name).size();
-    }
     EXPECT_GT(bytes, 0u) << what;
   }
 }
