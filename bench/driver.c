@@ -331,16 +331,16 @@ static void run_game(struct bench_case *c, struct sample *s, int first) {
   size_t bytes;
   restore_files(c);
   int status = run_once(c, argv, c->dir, s, &bytes, first ? &page : NULL, &page_cap);
-  if (status != c->status) die("%s: exit status %d, expected %d", c->name, status, c->status);
   if (first) {
-    check_page(c, page);
-    c->page_bytes = bytes;
     if (out_dir) {
       char *file = join_path(out_dir, c->name);
       write_whole(file, page, bytes);
       free(file);
     }
-  } else if (bytes != c->page_bytes) {
+    check_page(c, page);
+    c->page_bytes = bytes;
+  }
+  if (status != c->status) die("%s: exit status %d, expected %d", c->name, status, c->status); else if (bytes != c->page_bytes) {
     die("%s: page of %zu bytes, first was %zu", c->name, bytes, c->page_bytes);
   }
 }

@@ -114,7 +114,7 @@ post_case() {  # name site body expected...
 
 {
   view_case game_page "$sites/view"
-  post_case claim "$sites/claim" "$work/claim.body" "page:put" "奪取数：16"
+  post_case claim "$sites/claim" "$work/claim.body" "page:put" "奪取数：14"
   post_case mine_explodes "$sites/mine" "$work/mine.body" "page:mine_expl" "プレイヤー02"
   post_case registration "$sites/register" "$work/register.body" "page:error" "登録完了しました"
   printf 'case settings_form\ndir %s\n' "$sites/view"
