@@ -17,7 +17,9 @@ enum class Outcome {
 
 enum class Message { NONE, START, END };
 
-// Every sum of times is taken in 64 bits; the fields are 32-bit.
+// Decides the outcome; on the way it ends a game whose time is up and, from
+// the half-way point of the pause, clears the board for the next one. Every
+// sum of times is taken in 64 bits; the fields are 32-bit.
 Outcome decide(uint32_t game, int64_t now, ScheduleResult& r) {
   GameHeader& h = game_header;
   if (h.next_start == h.start_time && h.next_start > now) return Outcome::START_AHEAD;
