@@ -298,6 +298,34 @@ TEST_F(ClaimMove, ACellThatMayNotBeClaimedChangesNothing) {
   }
 }
 
+TEST_F(ClaimMove, ADeadCellIsNeitherClaimedNorSetOff) {
+  for (int code : {-128, -21, 21, 102}) {
+    craft();
+    cell(3, 6) = static_cast<int8_t>(taro);
+    cell(4, 6) = static_cast<int8_t>(code);
+    save();
+    const std::string before = file_bytes();
+    std::string page = play(claim(5, 7));
+    EXPECT_EQ(page.substr(0, page.find('\n')), "o_put_error.html") << code;
+    EXPECT_EQ(file_bytes(), before) << code;
+  }
+}
+
+TEST_F(ClaimMove, ADeadCellStopsARun) {
+  within_one_second([&] {
+    craft();
+    cell(5, 6) = static_cast<int8_t>(hanako);
+    cell(4, 6) = 50;
+    cell(3, 6) = static_cast<int8_t>(taro);
+    cell(6, 5) = static_cast<int8_t>(taro);
+    save();
+    play(claim(7, 7));
+  });
+  EXPECT_EQ(cell(5, 6), hanako);
+  EXPECT_EQ(cell(4, 6), 50);
+  expect_invariants();
+}
+
 TEST_F(ClaimMove, APlayerWithoutCellsMayStartNextToAnybody) {
   within_one_second([&] {
     craft();

@@ -42,6 +42,7 @@ TEST_F(MineMove, CellsThatMayNotTakeAMineAreRefusedAndCostNothing) {
       {"off the board", 0, 6, 3, "o_mine_error.html"},
       {"no mine in hand, bad cell", 7, 7, 0, "o_mine_error.html"},
       {"no mine in hand, good cell", 5, 5, 0, "o_mine_nothing.html"},
+      {"a damaged, negative count", 5, 5, -5, "o_mine_nothing.html"},
   };
   for (const Case& c : cases) {
     craft();
@@ -149,6 +150,17 @@ TEST_F(MineMove, LayingOnAnotherPlayersHiddenMineHandsTheMoversCellsOver) {
   EXPECT_EQ(log(), std::string("\n") + log_time() + " x:07 y:07 " + euc("地雷を設置しようとして逆に") + "hanako" +
                        euc("の地雷を踏む") + " host : 192.0.2.1\ntaro" + euc("「oops」") + "\n");
   expect_invariants();
+}
+
+TEST_F(MineMove, ADeadCellTakesNoMine) {
+  for (int code : {-100, -21, 21, 99, 102, 127}) {
+    craft();
+    cell(4, 4) = static_cast<int8_t>(code);
+    save();
+    const std::string before = file_bytes();
+    EXPECT_EQ(first_line(play(mine(5, 5))), "o_mine_error.html") << code;
+    EXPECT_EQ(file_bytes(), before) << code;
+  }
 }
 
 TEST_F(MineMove, TheMinePageHasItsOwnPlaceholders) {
