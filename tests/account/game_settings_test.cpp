@@ -1,6 +1,9 @@
 // The settings form and the settings change through the real binary.
 
-#include <map>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "account_site.h"
 
@@ -93,6 +96,35 @@ TEST_F(Settings, AnUnchangedFormKeepsTheSettings) {
   // Only the turn of 1.5 minutes comes back as whole minutes.
   EXPECT_EQ(le32(after, layout::TURN_SECONDS), 60);
   put_le32(after, layout::TURN_SECONDS, 90);
+  EXPECT_EQ(after, before);
+}
+
+// The site's own settings form, filled, read as a browser reads its inputs
+// and sent back unchanged.
+TEST_F(Settings, TheSitesFormComesBackUnchanged) {
+  std::string image = site.data();
+  std::memcpy(&image[layout::HP], "http://example.jp/?a=1&b=\"2\"", 29);
+  site.set_data(image);
+  const auto site_dir = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "site";
+  std::ifstream in(site_dir / "o_admin_s.html", std::ios::binary);
+  std::ostringstream tmpl;
+  tmpl << in.rdbuf();
+  ASSERT_FALSE(tmpl.str().empty());
+  site.write_file("o_admin_s.html", tmpl.str());
+
+  const std::string page = form();
+  Fields fields;
+  const std::regex input("<input [^>]*name=\"([^\"]+)\"[^>]*value=\"([^\"]*)\"");
+  for (std::sregex_iterator it(page.begin(), page.end(), input), end; it != end; ++it)
+    fields.emplace_back((*it)[1].str(), html_unescape((*it)[2].str()));
+  ASSERT_GE(fields.size(), 15u);
+  EXPECT_EQ(fields.front(), (std::pair<std::string, std::string>("mode", "edit")));
+  fields.emplace_back("pass", "adminpass");
+
+  const std::string before = site.data();
+  ASSERT_EQ(site.page(fields), error_page(u8"設定変更しました。"));
+  std::string after = site.data();
+  put_le32(after, layout::TURN_SECONDS, 90);  // 1.5 minutes came back as 1
   EXPECT_EQ(after, before);
 }
 
