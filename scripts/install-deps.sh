@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, serving and testing need;
 # does nothing for packages already present.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev lighttpd exim4-daemon-light chromium fonts-ipafont-gothic)
+# clang and its runtime libraries build the fuzz targets (fuzz/run.sh).
+packages=(cmake g++ make libgtest-dev clang libclang-rt-dev lighttpd exim4-daemon-light chromium fonts-ipafont-gothic)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

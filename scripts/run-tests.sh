@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: the release build (the static game.cgi that is served)
-# and a second build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Runs every test: the release build (the static game.cgi that is served),
+# a second build under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# the fuzz targets (fuzz/run.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -16,3 +17,6 @@ run_build() {  # dir, cmake options...
 
 run_build build -DCMAKE_BUILD_TYPE=Release
 run_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON
+
+# The fuzz targets, a minute each on CI, a short run otherwise.
+if [ "${CI:-}" = true ]; then fuzz/run.sh 60; else fuzz/run.sh 10; fi
