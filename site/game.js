@@ -65,6 +65,18 @@
     }
   }
 
+  // The registration form's icon choices: a radio button and its picture.
+  function describeIcons() {
+    var radios = document.querySelectorAll("input[type='radio'][name='icon']");
+    for (var i = 0; i < radios.length; i++) {
+      var radio = radios[i], img = radio.nextElementSibling;
+      radio.setAttribute("aria-label", "アイコン" + radio.value);
+      if (!img || img.tagName !== "IMG") continue;
+      img.alt = "アイコン" + radio.value;
+      img.addEventListener("click", radio.click.bind(radio));
+    }
+  }
+
   function duration(seconds) {
     var h = Math.floor(seconds / 3600), m = Math.floor(seconds / 60) % 60, s = seconds % 60;
     return (h ? h + "時間" : "") + (h || m ? m + "分" : "") + s + "秒";
@@ -134,6 +146,7 @@
 
   document.addEventListener("DOMContentLoaded", function () {
     describeBoard();
+    describeIcons();
     startCountdown();
     scheduleRefresh();
     fillGameLinks();
