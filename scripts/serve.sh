@@ -30,7 +30,8 @@ while (($#)); do
     *) fail "unknown argument: $1 (see --help)" ;;
   esac
 done
-[[ $port =~ ^[0-9]+$ ]] && ((port >= 1 && port <= 65535)) || fail "not a port number: $port"
+if ! [[ $port =~ ^[0-9]{1,5}$ ]] || ((10#$port < 1 || 10#$port > 65535)); then fail "not a port number: $port"; fi
+port=$((10#$port))
 
 host_zone() {
   if [ -n "${TZ:-}" ]; then echo "$TZ"
