@@ -1,0 +1,61 @@
+#include "game/game_cycle.h"
+
+#include <string>
+
+#include "game/board_rules.h"
+#include "game/stored_time.h"
+#include "page/time_text.h"
+#include "store/game_log.h"
+#include "store/game_state.h"
+
+namespace {
+
+// The settings never allow a shorter period; a damaged file may hold 0 or less.
+constexpr int64_t MIN_RESTART_SECONDS = 60;
+
+constexpr const char* START_RULE = "---------------------------------";
+constexpr const char* START_WORDS = " \xa5\xb2\xa1\xbc\xa5\xe0\xb3\xab\xbb\xcf";  // " ゲーム開始"
+constexpr const char* END_ENTRY = "\n\xa5\xb2\xa1\xbc\xa5\xe0\xbd\xaa\xce\xbb\xa1\xa3";  // "\nゲーム終了。"
+
+void clear_player(PlayerRecord& p) {
+  // The comment and the reserved bytes stay; registration writes the comment.
+  set_field_text(p.name, "");
+  set_field_text(p.password, "");
+  set_field_text(p.mail, "");
+  p.icon = 0;
+  p.score = 0;
+  p.last_turn = 0;
+  p.next_turn = 0;
+  p.mines_left = 0;
+  p.mines_buried = 0;
+}
+
+int64_t restart_period() {
+  int64_t r = game_header.restart_seconds;
+  return r > 0 ? r : MIN_RESTART_SECONDS;
+}
+
+}  // namespace
+
+void start_game(uint32_t game) {
+  for (int slot = 1; slot <= MAX_PLAYERS; ++slot) clear_player(player_table[slot]);
+  clear_board();
+  game_header.player_count = 0;
+  game_header.last_update = to_stored_time(now_seconds());
+  rotate_log(game);
+  // The entry names the start of the game being prepared, not the present.
+  std::string entry = START_RULE;
+  entry.append("\n").append(local_time_text(game_header.next_start, DATE_MINUTES));
+  entry.append(START_WORDS).append("\n").append(START_RULE);
+  append_log(entry, game);
+}
+
+void end_game(uint32_t game) {
+  const int64_t start = game_header.start_time;
+  const int64_t period = restart_period();
+  // From now + turn at or after start: the first grid point strictly after it.
+  const int64_t k = (now_seconds() + game_header.turn_seconds - start) / period;
+  game_header.next_start = to_stored_time(start + period * (k + 1));
+  game_header.last_update = to_stored_time(start + game_header.end_seconds);
+  append_log(END_ENTRY, game);
+}

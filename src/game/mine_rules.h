@@ -1,0 +1,7 @@
+#pragma once
+// Where mines may be laid and whose mine a cell hides.
+
+bool can_lay_mine(long long x, long long y, int who);
+// The slot whose hidden mine lies in on-board cell (x, y), or 0 when none
+// does. A code below -20 names no slot and hides no mine.
+int hidden_mine_owner(int x, int y);
