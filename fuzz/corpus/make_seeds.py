@@ -1,20 +1,23 @@
 #!/usr/bin/env python3
-"""Writes the seed requests of the form target: real form bodies as the
-game's pages post them, with names and comments in Shift_JIS, ISO-2022-JP
-and EUC-JP. The first byte of a seed picks the method: 0x00 GET, 0x03 POST
-with the exact length (see targets/form_fuzz.cpp)."""
+"""Writes the seed corpora of the fuzz targets, one folder per target:
+
+form: real form bodies as the game's pages post them, with names and
+  comments in Shift_JIS, ISO-2022-JP and EUC-JP. The first byte of a seed
+  picks the method: 0x00 GET, 0x03 POST with the exact length (see
+  targets/form_fuzz.cpp).
+euc_to_jis: the EUC-JP texts of the reminder mail."""
 import os
 import urllib.parse
 
 GET, POST = b"\x00", b"\x03"
-here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "form")
+here = os.path.dirname(os.path.abspath(__file__))
 
 
 def q(text, codec):
     return urllib.parse.quote_from_bytes(text.encode(codec)).encode()
 
 
-seeds = {
+form_seeds = {
     "view_get": GET + b"log=1",
     "turn_sjis": POST + b"mode=game&log=1&name=" + q("たろう", "shift_jis")
     + b"&pass=secret1&command=put&x=8&y=7&coment=" + q("よろしく！", "shift_jis"),
@@ -34,7 +37,28 @@ seeds = {
     "escapes": GET + b"v=%41%2B+&w=%41%2b&x=%G1&y=%4&z=%",
     "numbers": GET + b"log=-2147483649&x=99999999999&y=12abc&t=1e400&u=  -7",
 }
-os.makedirs(here, exist_ok=True)
-for name, body in seeds.items():
-    with open(os.path.join(here, name), "wb") as f:
-        f.write(body)
+
+euc_to_jis_seeds = {
+    "body_start": "あなたのパスワードは".encode("euc_jp"),
+    "body_end": "です。\n\n".encode("euc_jp"),
+    "password": b"pa55word",
+    "home_page": b"http://example.jp/~admin/game/index.html",
+    "subject": "パスワードの御連絡です".encode("euc_jp"),
+    "halfwidth": "ｶﾞｲﾄﾞ ｱｲｳｴｵ｡｢｣".encode("euc_jp"),
+    "mixed": "漢字とASCIIとｶﾅ、記号①".encode("euc_jp", "replace"),
+    "lone_first_byte": "あ".encode("euc_jp") + b"\xa4",
+    "kana_mark_broken": b"a\x8e\x20b\x8e",
+    "jis_x_0212": b"\x8f\xb0\xa1x",
+}
+
+
+def write(target, seeds):
+    folder = os.path.join(here, target)
+    os.makedirs(folder, exist_ok=True)
+    for name, body in seeds.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(body)
+
+
+write("form", form_seeds)
+write("euc_to_jis", euc_to_jis_seeds)
