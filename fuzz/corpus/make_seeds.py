@@ -5,8 +5,11 @@ form: real form bodies as the game's pages post them, with names and
   comments in Shift_JIS, ISO-2022-JP and EUC-JP. The first byte of a seed
   picks the method: 0x00 GET, 0x03 POST with the exact length (see
   targets/form_fuzz.cpp).
-euc_to_jis: the EUC-JP texts of the reminder mail."""
+euc_to_jis: the EUC-JP texts of the reminder mail.
+game_data: data files of games in each state, full and cut short, and
+  damaged ones."""
 import os
+import struct
 import urllib.parse
 
 GET, POST = b"\x00", b"\x03"
@@ -51,6 +54,74 @@ euc_to_jis_seeds = {
     "jis_x_0212": b"\x8f\xb0\xa1x",
 }
 
+START_CELLS = [(6, 6), (6, 8), (8, 6), (8, 8), (4, 7), (10, 7), (7, 4), (7, 10)]
+T0 = 1_700_000_000  # a Tuesday in November 2023
+
+
+def text(value, size):
+    raw = value.encode("euc_jp") if isinstance(value, str) else value
+    return raw[:size].ljust(size, b"\0")
+
+
+def record(icon=0, score=0, name="", password=b"", mail="", comment="&nbsp",
+           last_turn=0, next_turn=0, mines_left=0, mines_buried=0):
+    return (struct.pack("<2i", icon, score) + text(name, 33) + text(password, 17)
+            + text(mail, 49) + text(comment, 33)
+            + struct.pack("<4i", last_turn, next_turn, mines_left, mines_buried) + bytes(8))
+
+
+def game_file(board=None, players=(), state=1, turn=600, last_update=T0, start=T0,
+              end=3600, restart=86400, next_start=T0, max_players=20, mines=5,
+              mine_range=2, bonus=4, hp="http://example.jp/game/", count=None):
+    cells = bytearray(225)
+    for x, y in START_CELLS:
+        cells[x * 15 + y] = 100
+    for (x, y), code in (board or {}).items():
+        cells[x * 15 + y] = code & 0xFF
+    header = (text(hp, 65) + bytes(cells) + bytes(2)
+              + struct.pack("<12i", turn, last_update, start, end, restart, next_start,
+                            len(players) if count is None else count, max_players, mines,
+                            mine_range, bonus, state) + bytes(4))
+    admin = record(name="Administrator", password=b"\x13\x37scrambled", mail="admin@example.jp",
+                   comment="")
+    slots = [admin] + list(players)
+    slots += [record(comment="")] * (21 - len(slots))
+    return header + b"".join(slots)
+
+
+running_players = [
+    record(3, 3, "たろう", b"\x01\x02\x03", "taro@example.jp", "よろしく", T0 + 60, T0 + 660, 4, 1),
+    record(12, 2, "はなこ", b"\x04\x05", "hana@example.jp", "ｶﾀｶﾅ", T0 + 90, T0 + 690, 5, 0),
+    record(7, 2, "Player<3>", b"\x06", "", "&nbsp", T0, T0, 2, 0),
+]
+running_board = {(6, 6): 1, (6, 7): 1, (7, 7): 1, (6, 8): 2, (8, 8): 2, (8, 6): 3, (9, 6): 3,
+                 (5, 5): -1, (3, 3): 101, (10, 10): 101}
+full_roster = [record(i, 20 - i, f"player{i:02d}", bytes([i] * 16), f"p{i}@example.jp",
+                      "ＡＢＣ", T0 + i, T0 + 600 + i, i % 5, i % 3) for i in range(1, 21)]
+full_board = {(x, y): 1 + (x * 15 + y) % 20 for x in range(15) for y in range(15)}
+damaged = bytearray(game_file(running_board, running_players))
+damaged[65:290] = bytes(range(225))          # every cell code, dead ones too
+damaged[316:320] = struct.pack("<i", 99)     # more players than slots
+damaged[0:65] = b"h" * 65                    # a text without its NUL
+damaged[344 + 164 + 8:344 + 164 + 41] = b"\xa4" * 33
+damaged[344 + 164:344 + 168] = struct.pack("<i", -2**31)  # icon
+game_data_seeds = {
+    "created": game_file(state=0, start=T0 + 3600, next_start=T0 + 3600),
+    "running": game_file(running_board, running_players),
+    "finished_full_roster": game_file(full_board, full_roster, state=2),
+    "waiting": game_file(state=3, start=T0 + 86400, next_start=T0 + 86400),
+    "cut_after_header": game_file(running_board, running_players)[:344],
+    "cut_in_a_record": game_file(running_board, running_players)[:344 + 164 + 20],
+    "longer_than_a_game": game_file(running_board, running_players) + b"trailing bytes",
+    "damaged": bytes(damaged),
+    "negative_count": game_file(running_board, running_players, count=-7),
+    "extreme_times": game_file(running_board, running_players, turn=2**31 - 1,
+                               last_update=-2**31, start=2**31 - 1, end=2**31 - 1,
+                               restart=0, next_start=-2**31),
+    "tied_scores": game_file(running_board, [record(i, s, f"t{i}") for i, s in
+                                             enumerate([2, 5, 2, 5, 1, -1, 2**31 - 1], 1)]),
+}
+
 
 def write(target, seeds):
     folder = os.path.join(here, target)
@@ -62,3 +133,4 @@ def write(target, seeds):
 
 write("form", form_seeds)
 write("euc_to_jis", euc_to_jis_seeds)
+write("game_data", game_data_seeds)
