@@ -7,7 +7,9 @@ form: real form bodies as the game's pages post them, with names and
   targets/form_fuzz.cpp).
 euc_to_jis: the EUC-JP texts of the reminder mail.
 game_data: data files of games in each state, full and cut short, and
-  damaged ones."""
+  damaged ones.
+template: the site's own templates and lines at the edges of the scanning
+  rules (placeholders across the 1023-byte cut, stray braces, NUL bytes)."""
 import os
 import struct
 import urllib.parse
@@ -122,6 +124,22 @@ game_data_seeds = {
                                              enumerate([2, 5, 2, 5, 1, -1, 2**31 - 1], 1)]),
 }
 
+site = os.path.join(here, "..", "..", "site")
+template_seeds = {
+    name: open(os.path.join(site, name), "rb").read()
+    for name in ["o_view.html", "o_error.html", "o_user_s.html", "o_admin_s.html", "o_put.html"]
+}
+template_seeds.update({
+    "brace_rules": b"{ message }{MESSAGE}{}x\n} text {reload}\n{reload}{reload}\n{unclosed\n"
+                   b"<script>function s(x,y){ document.f.x.value=x; } {log}</script>\n",
+    "across_the_cut": b"x" * 1018 + b"{message}\n" + b"y" * 1022 + b"\n{log}",
+    "exact_chunks": b"a" * 1022 + b"\n" + b"b" * 1023 + b"{c}" + b"\n",
+    "nul_bytes": b"a\0{log}\0b\n{re\0load}\n",
+    "euc_text": "<p>{message}：ゲーム開始時刻は{start_time}です。{ページ}</p>\n".encode("euc_jp"),
+    "footer_tags": b"<html><body>{map}\n{user_gazou}</BODY></body></HTML></html>\n",
+    "no_line_end": b"{log}",
+})
+
 
 def write(target, seeds):
     folder = os.path.join(here, target)
@@ -134,3 +152,4 @@ def write(target, seeds):
 write("form", form_seeds)
 write("euc_to_jis", euc_to_jis_seeds)
 write("game_data", game_data_seeds)
+write("template", template_seeds)
