@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -37,12 +38,23 @@ bool use_direct_address() {
   return std::strcmp(forwarded, "unknown") == 0;
 }
 
+// getnameinfo asks the resolver for the same 4-byte Internet address as
+// gethostbyaddr and gives the official name, but links statically without
+// the linker's warning about gethostbyaddr.
 std::optional<std::string> reverse_lookup(const char* address) {
-  struct in_addr addr;
-  addr.s_addr = inet_addr(address);  // not an address: 255.255.255.255
-  struct hostent* h = gethostbyaddr(&addr, sizeof addr, AF_INET);
-  if (h == nullptr || h->h_name == nullptr) return std::nullopt;
-  return std::string(h->h_name);
+  struct sockaddr_in peer;
+  std::memset(&peer, 0, sizeof peer);
+  peer.sin_family = AF_INET;
+  peer.sin_addr.s_addr = inet_addr(address);
+  // inet_addr gives 255.255.255.255 for a text that is no address; such a
+  // text has no name, whatever the resolver says of the broadcast address.
+  if (peer.sin_addr.s_addr == INADDR_NONE && std::strcmp(address, "255.255.255.255") != 0)
+    return std::nullopt;
+  char name[NI_MAXHOST];
+  if (getnameinfo(reinterpret_cast<const struct sockaddr*>(&peer), sizeof peer, name, sizeof name,
+                  nullptr, 0, NI_NAMEREQD) != 0)
+    return std::nullopt;
+  return std::string(name);
 }
 
 std::string client_host() {

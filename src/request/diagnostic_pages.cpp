@@ -17,6 +17,10 @@ constexpr const char* ENVIRONMENT_NAMES[] = {
     "HTTP_VIA",        "HTTP_CONNECTION",      "HTTP_CACHE_CONTROL",   "HTTP_COOKIE",
 };
 
+// "パラメータが不正です。" in EUC-JP, the encoding of every page.
+constexpr const char* BAD_PARAMETERS =
+    "\xa5\xd1\xa5\xe9\xa5\xe1\xa1\xbc\xa5\xbf\xa4\xac\xc9\xd4\xc0\xb5\xa4\xc7\xa4\xb9\xa1\xa3<p>\n";
+
 }  // namespace
 
 void print_html_head(const char* title) {
@@ -33,7 +37,7 @@ void print_html_tail() { out("</body>\n</html>\n"); }
 // Header values come from the client: printed escaped.
 void environment_dump_page() {
   print_html_head("");
-  out("パラメータが不正です。<p>\n");
+  out(BAD_PARAMETERS);
   for (const char* name : ENVIRONMENT_NAMES) {
     const char* value = std::getenv(name);
     outf("<br> %s : ", name);

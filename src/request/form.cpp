@@ -14,11 +14,10 @@ int form_field_count = 0;
 
 namespace {
 
-constexpr long MAX_BODY = 8191;
+constexpr int MAX_BODY = 8191;
 
 // strtol's reading of a decimal, clamped to the 32-bit range.
 int decimal_int(const char* text) {
-  errno = 0;
   long long v = std::strtoll(text, nullptr, 10);
   if (v > INT_MAX) return INT_MAX;
   if (v < INT_MIN) return INT_MIN;
@@ -38,14 +37,20 @@ const FormField* find_field(const char* name) {
   return nullptr;
 }
 
-char* read_body(long length) {
-  char* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
+// Reads until `length` bytes or the end of input: a pipe or socket may hand
+// over a body in several pieces, and a short body gives what arrived.
+char* read_body(int length) {
+  const std::size_t want = static_cast<std::size_t>(length);
+  char* text = static_cast<char*>(std::malloc(want + 1));
   if (text == nullptr) return nullptr;
-  ssize_t got;
-  do {
-    got = ::read(0, text, static_cast<std::size_t>(length));
-  } while (got < 0 && errno == EINTR);
-  text[got > 0 ? got : 0] = '\0';
+  std::size_t have = 0;
+  while (have < want) {
+    ssize_t got = ::read(0, text + have, want - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  text[have] = '\0';
   return text;
 }
 
@@ -84,11 +89,12 @@ void url_decode(char* text) {
 }
 
 int split_form(char* text, FormField** fields) {
-  int count = 0;
+  std::size_t equals = 0;
   for (const char* p = text; *p != '\0'; ++p)
-    if (*p == '=') ++count;
+    if (*p == '=') ++equals;
   *fields = nullptr;
-  if (count == 0) return 0;
+  if (equals == 0 || equals > static_cast<std::size_t>(INT_MAX)) return 0;
+  const int count = static_cast<int>(equals);
   FormField* f = static_cast<FormField*>(std::calloc(static_cast<std::size_t>(count), sizeof(FormField)));
   if (f == nullptr) return 0;
   // A field whose name no segment gives (the second '=' of a=1=2) gets the

@@ -7,19 +7,26 @@
 
 struct GameFile {
   int fd = -1;
+  uint32_t game = 0;
 };
 
 std::string game_file_name(uint32_t game);
+// Looks without opening, so that a lock already held on the file survives.
 bool game_file_exists(uint32_t game);
 
-// Opens with "wb" (create; fails if the file exists), "rb+" (read and write,
-// exclusive lock) or "rb" (read only, shared lock). The lock is waited for a
-// bounded time. Any failure ends through fatal_error("game data open").
+// Opens with "wb" (creates the file, mode 0600; fails if it exists), "rb+"
+// (read and write, exclusive lock) or "rb" (read only, shared lock); "rb"
+// and "rb+" never create. The lock is waited for a bounded time. Any
+// failure ends through fatal_error("game data open") before anything is
+// read or written.
 GameFile open_game_file(uint32_t game, const char* mode);
 
+// Reads the image over what memory holds: a file that ends early fills
+// memory as far as it goes and the rest keeps its value.
 void load_game(GameFile& file);
 // Writes the whole image at offset 0 in one write; a failed or short write
-// ends through fatal_error("game data write").
+// withdraws this request's unsaved log entries and ends through
+// fatal_error("game data write").
 void save_game(GameFile& file);
 // Closes the file, which releases its lock.
 void close_game_file(GameFile& file);

@@ -6,11 +6,15 @@
 #include <string>
 #include <string_view>
 
+constexpr std::size_t LOG_TAIL_PIECES = 48;
+
 std::string log_file_name(uint32_t game);
 std::string log_archive_name(uint32_t game, int n);
 
-// Appends entry and "\n" under the log's lock; fatal_error("bbs data open")
-// when the log cannot be opened or locked.
+// Appends entry and "\n" in one write under the log's lock (waited for a
+// bounded time); fatal_error("bbs data open") when the log cannot be opened
+// or locked. A failed or short write is cut back off the log and ends
+// through fatal_error("bbs data write").
 void append_log(std::string_view entry, uint32_t game);
 // Prints the last 48 pieces of the log (lines, or 255-byte parts of longer
 // ones); nothing when there is no log or its lock cannot be had.
@@ -18,5 +22,13 @@ void print_log(uint32_t game);
 // The current log becomes archive 1; older archives move up, 9 is dropped.
 void rotate_log(uint32_t game);
 
-// The text that print_log prints for a log holding `content`.
-std::string_view log_tail(std::string_view content, std::size_t pieces);
+// The text that print_log prints for a log holding `content`: its last
+// `pieces` pieces, a piece being what a 256-byte fgets buffer reads.
+std::string_view log_tail(std::string_view content, std::size_t pieces = LOG_TAIL_PIECES);
+
+// The entries this request appended since its last save of the data file
+// are unsaved. save_game calls these: after a good save they are kept for
+// good; after a failed one they are cut off the game's log again, so that
+// the log never tells of a move that the data file does not hold.
+void log_entries_saved();
+void withdraw_unsaved_log_entries(uint32_t game);

@@ -47,6 +47,8 @@ constexpr std::size_t RECORD_RESERVED = 156, RECORD_RESERVED_SIZE = 8;
 
 // The in-memory game state as the file's bytes, and back. decode_game also
 // makes the state safe to use whatever the bytes hold: player_count is held
-// to 0..20 and every text field ends with a NUL inside it.
+// to 0..20 and every text field ends with a NUL inside it. Cells and other
+// integers are taken as they stand; their users check what they divide or
+// index by (the board rules treat unknown cell codes as nobody's).
 void encode_game(uint8_t (&image)[layout::FILE_SIZE]);
 void decode_game(const uint8_t (&image)[layout::FILE_SIZE]);

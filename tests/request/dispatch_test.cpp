@@ -1,4 +1,10 @@
+// What main answers for requests that carry no field or name no known mode:
+// the two diagnostic pages, byte for byte.
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "support/cgi_runner.h"
 
@@ -9,12 +15,180 @@ const std::string HEAD =
     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">\n"
     "</head>\n<body bgcolor=\"#FFFFFF\" text=\"#000000\">\n";
 const std::string TAIL = "</body>\n</html>\n";
+// "パラメータが不正です。" in EUC-JP.
+const std::string BAD_PARAMETERS =
+    "\xa5\xd1\xa5\xe9\xa5\xe1\xa1\xbc\xa5\xbf\xa4\xac\xc9\xd4\xc0\xb5\xa4\xc7\xa4\xb9\xa1\xa3";
 
-TEST(Dispatch, UnknownModeGivesTheFormDumpInRequestOrder) {
+const char* const LISTED[] = {
+    "REMOTE_HOST",     "REMOTE_ADDR",          "REMOTE_PORT",          "HTTP_USER_AGENT",
+    "HTTP_REFERER",    "HTTP_ACCEPT",          "HTTP_CONNECTION",      "HTTP_ACCEPT_LANGUAGE",
+    "HTTP_ACCEPT_ENCODING", "HTTP_HOST",       "HTTP_X_FORWARDED_FOR", "PROXY_CONNECTION",
+    "HTTP_VIA",        "HTTP_CONNECTION",      "HTTP_CACHE_CONTROL",   "HTTP_COOKIE",
+};
+
+// The environment page as it must read for `env`, whose values need no escaping.
+std::string environment_page(const CgiEnv& env) {
+  std::string page = HEAD + BAD_PARAMETERS + "<p>\n";
+  for (const char* name : LISTED) {
+    std::string value = "(NULL)";
+    for (const auto& [k, v] : env)
+      if (k == name) value = v;
+    page += "<br> " + std::string(name) + " : " + value;
+  }
+  return page + TAIL;
+}
+
+std::string form_dump(const std::string& lines) {
+  return HEAD + "<p>=== FORM VARIABLES ===<p>" + lines + TAIL;
+}
+
+struct NoFieldCase {
+  const char* what;
+  CgiEnv env;
+  std::string body;
+};
+
+TEST(Dispatch, RequestsWithoutAFieldGetTheEnvironmentPage) {
+  const std::string long_body = "v=" + std::string(8190, 'a');  // 8192 bytes
+  const NoFieldCase cases[] = {
+      {"no method", {{"REMOTE_ADDR", "192.0.2.1"}}, "a=1"},
+      {"unknown method", {{"REQUEST_METHOD", "PUT"}, {"CONTENT_LENGTH", "3"}, {"QUERY_STRING", "a=1"}},
+       "a=1"},
+      {"lower-case post", {{"REQUEST_METHOD", "post"}, {"CONTENT_LENGTH", "3"}}, "a=1"},
+      {"lower-case get", {{"REQUEST_METHOD", "get"}, {"QUERY_STRING", "a=1"}}, ""},
+      {"HEAD", {{"REQUEST_METHOD", "HEAD"}, {"QUERY_STRING", "a=1"}}, ""},
+      {"post without length", {{"REQUEST_METHOD", "POST"}, {"QUERY_STRING", "a=1"}}, "a=1"},
+      {"post of length 0", {{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", "0"}}, "a=1"},
+      {"post of length 8192", {{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", "8192"}}, long_body},
+      {"negative length", {{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", "-3"}}, "a=1"},
+      {"length without digits", {{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", "abc"}}, "a=1"},
+      {"length beyond 32 bits", {{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", "4294967299"}}, "a=1"},
+      {"post body without =", {{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", "3"}}, "log"},
+      {"get without query", {{"REQUEST_METHOD", "GET"}}, ""},
+      {"empty query", {{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", ""}}, ""},
+      {"log without =", {{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", "log"}}, ""},
+      {"escaped = does not count", {{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", "mode%3Dgame&x"}}, ""},
+  };
   CgiSite site;
-  CgiResult r = site.get("mode=Game&x=1");
+  for (const NoFieldCase& c : cases) {
+    CgiResult r = site.run(c.env, c.body);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out, environment_page(c.env)) << c.what;
+  }
+}
+
+TEST(Dispatch, EnvironmentPageListsSixteenEntriesWithConnectionTwice) {
+  CgiEnv env = {{"REQUEST_METHOD", "GET"}};
+  for (const char* name : LISTED) env.emplace_back(name, std::string("v-") + name);
+  CgiSite site;
+  CgiResult r = site.run(env);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, HEAD + "<p>=== FORM VARIABLES ===<p>[mode] = [Game]<BR>\n[x] = [1]<BR>\n" + TAIL);
+  EXPECT_EQ(r.out, environment_page(env));
+  std::string body = page_body(r);
+  std::size_t entries = 0;
+  for (std::size_t at = body.find("<br> "); at != std::string::npos; at = body.find("<br> ", at + 1))
+    ++entries;
+  EXPECT_EQ(entries, 16u);
+  EXPECT_NE(body.find("<br> HTTP_CONNECTION : v-HTTP_CONNECTION<br> HTTP_ACCEPT_LANGUAGE"),
+            std::string::npos);
+  EXPECT_NE(body.find("<br> HTTP_CONNECTION : v-HTTP_CONNECTION<br> HTTP_CACHE_CONTROL"),
+            std::string::npos);
+}
+
+TEST(Dispatch, EnvironmentPageEscapesWhatTheClientSent) {
+  CgiEnv env = {{"REQUEST_METHOD", "GET"},
+                {"HTTP_USER_AGENT", "<script>alert('x')</script>"},
+                {"HTTP_REFERER", "http://e.example/?a=1&b=\"2\""},
+                {"HTTP_COOKIE", ""}};
+  CgiSite site;
+  std::string page = site.run(env).out;
+  CgiEnv escaped = env;
+  escaped[1].second = "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;";
+  escaped[2].second = "http://e.example/?a=1&amp;b=&quot;2&quot;";
+  EXPECT_EQ(page, environment_page(escaped));
+}
+
+TEST(Dispatch, FirstFieldOtherThanLogOrModeGetsTheFormDump) {
+  CgiSite site;
+  CgiResult r = site.get("x=1&mode=game&log=3");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, form_dump("[x] = [1]<BR>\n[mode] = [game]<BR>\n[log] = [3]<BR>\n"));
+}
+
+TEST(Dispatch, ModeValuesCompareExactly) {
+  const char* const unknown[] = {"Game", "GAME", "game ", " game", "gam", "games", "", "rq_pas"};
+  CgiSite site;
+  for (const char* value : unknown) {
+    CgiResult r = site.get(std::string("mode=") + value + "&x=%41");
+    EXPECT_EQ(r.status, 0) << value;
+    EXPECT_EQ(r.out, form_dump("[mode] = [" + std::string(value) + "]<BR>\n[x] = [A]<BR>\n")) << value;
+  }
+}
+
+TEST(Dispatch, FieldNamesCompareAfterDecoding) {
+  // "%4Dode" decodes to "Mode", which is not "mode"; "Log" is not "log".
+  CgiSite site;
+  EXPECT_EQ(site.get("%4Dode=game").out, form_dump("[Mode] = [game]<BR>\n"));
+  EXPECT_EQ(site.get("Log=1").out, form_dump("[Log] = [1]<BR>\n"));
+}
+
+TEST(Dispatch, FormDumpEscapesNamesAndValues) {
+  CgiSite site;
+  CgiResult r = site.get("%3Cb%3E=%22%26%27%3E&mode=%3Cscript%3E");
+  EXPECT_EQ(r.out, form_dump("[&lt;b&gt;] = [&quot;&amp;&#39;&gt;]<BR>\n"
+                             "[mode] = [&lt;script&gt;]<BR>\n"));
+}
+
+TEST(Dispatch, PostBodyLengthsFromOneTo8191AreRead) {
+  CgiSite site;
+  EXPECT_EQ(site.post("=").out, form_dump("[] = []<BR>\n"));
+  const std::string value(8189, 'q');
+  CgiResult r = site.post("v=" + value);  // 8191 bytes
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, form_dump("[v] = [" + value + "]<BR>\n"));
+}
+
+TEST(Dispatch, PostLengthIsReadLikeStrtol) {
+  CgiSite site;
+  CgiEnv env = {{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", "  +3xyz"}};
+  EXPECT_EQ(site.run(env, "a=1&b=2").out, form_dump("[a] = [1]<BR>\n"));
+}
+
+TEST(Dispatch, BodyShorterThanDeclaredGivesWhatArrived) {
+  CgiSite site;
+  CgiEnv env = {{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", "8191"}};
+  EXPECT_EQ(site.run(env, "a=1&b=2").out, form_dump("[a] = [1]<BR>\n[b] = [2]<BR>\n"));
+  // Only the declared length is read.
+  env[1].second = "5";
+  EXPECT_EQ(site.run(env, "a=1&b=2").out, form_dump("[a] = [1]<BR>\n"));
+}
+
+TEST(Dispatch, BodyArrivingInPiecesIsReadWhole) {
+  CgiSite site;
+  const std::string first = "a=1&b=" + std::string(4000, 'x');
+  const std::string second = "&c=3";
+  CgiEnv env = {{"REQUEST_METHOD", "POST"},
+                {"CONTENT_LENGTH", std::to_string(first.size() + second.size())}};
+  CgiResult r = site.run_piecewise(env, {first, second});
+  EXPECT_EQ(r.out, form_dump("[a] = [1]<BR>\n[b] = [" + std::string(4000, 'x') +
+                             "]<BR>\n[c] = [3]<BR>\n"));
+}
+
+TEST(Dispatch, LongQueryWithThousandsOfFields) {
+  // Close to the largest single environment string that execve passes on.
+  std::string query, lines;
+  for (int i = 0; i < 12000; ++i) {
+    std::string n = std::to_string(i);
+    query += "f" + n + "=%" + (i % 2 ? "41" : "4") + "&";
+    lines += "[f" + n + "] = [" + (i % 2 ? "A" : "%4") + "]<BR>\n";
+  }
+  query += "end=%";
+  lines += "[end] = [%]<BR>\n";
+  ASSERT_LT(query.size(), 128u * 1024);
+  CgiSite site;
+  CgiResult r = site.get(query);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, form_dump(lines));
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ void CgiSite::write_conf(std::string_view extra_lines) const {
   write_file("game.conf", "password_key = " + hex + "\n" + std::string(extra_lines));
 }
 
-CgiProcess CgiSite::start(const CgiEnv& env, std::string_view body, const std::string& program) const {
+CgiProcess CgiSite::spawn(const CgiEnv& env, const std::string& program, int* in_fd) const {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) || ::pipe2(out_pipe, O_CLOEXEC) || ::pipe2(err_pipe, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
@@ -127,12 +127,30 @@ CgiProcess CgiSite::start(const CgiEnv& env, std::string_view body, const std::s
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
-  // Bodies in tests are small; a program that does not read its input
-  // simply makes the write fail.
+  // A program that does not read its input simply makes the write fail.
   ::signal(SIGPIPE, SIG_IGN);
-  write_all(in_pipe[1], body);
-  ::close(in_pipe[1]);
+  *in_fd = in_pipe[1];
   return CgiProcess{pid, out_pipe[0], err_pipe[0]};
+}
+
+CgiProcess CgiSite::start(const CgiEnv& env, std::string_view body, const std::string& program) const {
+  int in_fd = -1;
+  CgiProcess p = spawn(env, program, &in_fd);
+  // Bodies in tests are small enough for the pipe.
+  write_all(in_fd, body);
+  ::close(in_fd);
+  return p;
+}
+
+CgiResult CgiSite::run_piecewise(const CgiEnv& env, const std::vector<std::string>& pieces) const {
+  int in_fd = -1;
+  CgiProcess p = spawn(env, game_cgi_path(), &in_fd);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) ::usleep(100 * 1000);  // lets the program see the pieces apart
+    write_all(in_fd, pieces[i]);
+  }
+  ::close(in_fd);
+  return finish(p);
 }
 
 CgiResult finish(CgiProcess& p) {

@@ -51,6 +51,9 @@ class CgiSite {
                 const std::string& program = game_cgi_path()) const;
   CgiProcess start(const CgiEnv& env, std::string_view body = {},
                    const std::string& program = game_cgi_path()) const;
+  // The body in pieces, written with a pause between them, as a slow client
+  // or a web server that forwards a body as it arrives hands it over.
+  CgiResult run_piecewise(const CgiEnv& env, const std::vector<std::string>& pieces) const;
 
   // GET with QUERY_STRING, or POST with the body and its CONTENT_LENGTH, plus
   // REMOTE_ADDR 192.0.2.1 and TZ UTC unless `extra` sets them.
@@ -60,6 +63,7 @@ class CgiSite {
   static CgiEnv post_env(std::string_view body, const CgiEnv& extra = {});
 
  private:
+  CgiProcess spawn(const CgiEnv& env, const std::string& program, int* in_fd) const;
   std::string dir_;
 };
 

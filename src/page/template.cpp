@@ -1,0 +1,119 @@
+#include "page/template.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "page/output.h"
+#include "page/time_text.h"
+#include "store/fatal_error.h"
+#include "store/game_state.h"
+
+namespace {
+
+// The whole file, normally in one read of the size fstat gives (a file of
+// unknown size is read until its end). False, with errno set, when it
+// cannot be opened.
+bool read_template(const char* path, std::string& text) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  std::size_t size = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  text.resize(size > 0 ? size : 4096);
+  std::size_t got = 0;
+  while (size == 0 || got < size) {
+    if (got == text.size()) text.resize(text.size() * 2);
+    ssize_t n = read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  text.resize(got);
+  return true;
+}
+
+}  // namespace
+
+// A chunk ends after a line end, or after TEMPLATE_LINE_MAX - 1 bytes of a
+// longer line, as fgets into the line buffer would cut it.
+void for_each_chunk(std::string_view text, const std::function<void(std::string_view)>& chunk) {
+  while (!text.empty()) {
+    std::size_t len = text.find('\n');
+    len = len == std::string_view::npos ? text.size() : len + 1;
+    if (len > TEMPLATE_LINE_MAX - 1) len = TEMPLATE_LINE_MAX - 1;
+    chunk(text.substr(0, len));
+    text.remove_prefix(len);
+  }
+}
+
+std::string_view scan_placeholders(std::string_view chunk, const PlaceholderFill& fill) {
+  for (;;) {
+    std::size_t open = chunk.find('{');
+    if (open == std::string_view::npos) return chunk;
+    std::size_t close = chunk.find('}', open + 1);
+    if (close == std::string_view::npos) return chunk;
+    out(chunk.substr(0, open));
+    std::string_view name = chunk.substr(open + 1, close - open - 1);
+    if (!fill(name)) out(chunk.substr(open, close - open + 1));  // unknown: as it stood
+    chunk.remove_prefix(close + 1);
+  }
+}
+
+void print_template(const char* path, const char* fatal_text, const PlaceholderFill& fill,
+                    const RestPrinter& rest) {
+  std::string text;
+  if (!read_template(path, text)) fatal_error(fatal_text);
+  for_each_chunk(text, [&](std::string_view chunk) {
+    std::string_view tail = scan_placeholders(chunk, fill);
+    if (rest)
+      rest(tail);
+    else
+      out(tail);
+  });
+}
+
+namespace {
+
+struct ResultPage {
+  int game;
+  std::string_view message;
+};
+
+struct ResultPlaceholder {
+  const char* name;
+  void (*print)(const ResultPage& page);
+};
+
+constexpr ResultPlaceholder RESULT_PLACEHOLDERS[] = {
+    {"reload", [](const ResultPage& p) { outf("game.cgi?log=%d", p.game); }},
+    {"message", [](const ResultPage& p) { out(p.message); }},  // the caller's fixed text
+    {"log", [](const ResultPage& p) {
+       outf("<input type=\"hidden\" name=\"log\" value=\"%d\">", p.game);
+     }},
+    {"start_time", [](const ResultPage&) {
+       out(local_time_text(game_header.next_start, DATE_MINUTES));
+     }},
+};
+
+}  // namespace
+
+void show_template_page(const char* path, int game, std::string_view message) {
+  const ResultPage page{game, message};
+  print_template(path, path, [&](std::string_view name) {
+    for (const ResultPlaceholder& p : RESULT_PLACEHOLDERS) {
+      if (name == p.name) {
+        p.print(page);
+        return true;
+      }
+    }
+    return false;
+  });
+  std::fflush(stdout);
+  std::exit(0);
+}

@@ -1,0 +1,101 @@
+#include "store/game_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "store/fatal_error.h"
+#include "store/file_lock.h"
+#include "store/game_log.h"
+#include "store/layout.h"
+
+namespace {
+
+struct OpenMode {
+  const char* name;
+  int flags;
+  LockKind lock;
+};
+
+// O_EXCL: of two creations at the same moment only one can make the file.
+constexpr OpenMode OPEN_MODES[] = {
+    {"wb", O_WRONLY | O_CREAT | O_EXCL, LockKind::exclusive},
+    {"rb+", O_RDWR, LockKind::exclusive},
+    {"rb", O_RDONLY, LockKind::shared},
+};
+
+// The file holds scrambled passwords and mail addresses.
+constexpr mode_t DATA_FILE_MODE = 0600;
+
+const OpenMode* find_mode(const char* mode) {
+  for (const OpenMode& m : OPEN_MODES)
+    if (std::strcmp(m.name, mode) == 0) return &m;
+  return nullptr;
+}
+
+// Reads from offset 0 until the image is full or the file ends.
+void read_image(int fd, uint8_t (&image)[layout::FILE_SIZE]) {
+  std::size_t got = 0;
+  while (got < layout::FILE_SIZE) {
+    ssize_t n = pread(fd, image + got, layout::FILE_SIZE - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    got += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::string game_file_name(uint32_t game) {
+  char name[32];
+  std::snprintf(name, sizeof name, "data%04u.cgi", game);
+  return name;
+}
+
+bool game_file_exists(uint32_t game) {
+  struct stat st{};
+  return stat(game_file_name(game).c_str(), &st) == 0;
+}
+
+GameFile open_game_file(uint32_t game, const char* mode) {
+  const OpenMode* m = find_mode(mode);
+  if (m == nullptr) {
+    errno = EINVAL;
+    fatal_error("game data open");
+  }
+  int fd = open(game_file_name(game).c_str(), m->flags | O_CLOEXEC, DATA_FILE_MODE);
+  if (fd < 0) fatal_error("game data open");
+  if (!lock_file(fd, m->lock)) fatal_error("game data open");
+  return GameFile{fd, game};
+}
+
+void load_game(GameFile& file) {
+  uint8_t image[layout::FILE_SIZE];
+  encode_game(image);
+  read_image(file.fd, image);
+  decode_game(image);
+}
+
+void save_game(GameFile& file) {
+  uint8_t image[layout::FILE_SIZE];
+  encode_game(image);
+  errno = 0;  // a short write sets none: the message then stands alone
+  ssize_t n = pwrite(file.fd, image, layout::FILE_SIZE, 0);
+  if (n != static_cast<ssize_t>(layout::FILE_SIZE)) {
+    int err = errno;
+    // Still under the data file's lock, so no other request has logged since.
+    withdraw_unsaved_log_entries(file.game);
+    errno = err;
+    fatal_error("game data write");
+  }
+  log_entries_saved();
+}
+
+void close_game_file(GameFile& file) {
+  if (file.fd >= 0) close(file.fd);
+  file.fd = -1;
+}

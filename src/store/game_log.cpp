@@ -1,0 +1,157 @@
+#include "store/game_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include "page/output.h"
+#include "store/fatal_error.h"
+#include "store/file_lock.h"
+
+namespace {
+
+// fgets with a 256-byte buffer reads at most this much of a line at once.
+constexpr std::size_t LOG_PIECE_MAX = 255;
+
+// Where this request's first unsaved entry began, in which log file.
+struct UnsavedEntries {
+  uint32_t game;
+  dev_t dev;
+  ino_t ino;
+  off_t offset;
+};
+std::optional<UnsavedEntries> unsaved;
+
+void note_unsaved(uint32_t game, const struct stat& st) {
+  if (!unsaved) unsaved = UnsavedEntries{game, st.st_dev, st.st_ino, st.st_size};
+}
+
+// Cuts the log back to `offset` when it is still the file written then.
+void cut_back(int fd, const UnsavedEntries& u) {
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || st.st_dev != u.dev || st.st_ino != u.ino) return;
+  if (st.st_size > u.offset) (void)ftruncate(fd, u.offset);
+}
+
+bool write_whole(int fd, const std::string& bytes) {
+  for (;;) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    return n == static_cast<ssize_t>(bytes.size());
+  }
+}
+
+std::string read_whole(int fd) {
+  std::string text;
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return text;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+// The start of the line that ends at `end` (> 0), just after its line end
+// or at the end of an unterminated last line.
+std::size_t line_start(std::string_view s, std::size_t end) {
+  if (end < 2) return 0;
+  std::size_t nl = s.rfind('\n', end - 2);
+  return nl == std::string_view::npos ? 0 : nl + 1;
+}
+
+bool exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
+
+}  // namespace
+
+std::string log_file_name(uint32_t game) {
+  char name[32];
+  std::snprintf(name, sizeof name, "bbsd%04u.log", game);
+  return name;
+}
+
+std::string log_archive_name(uint32_t game, int n) {
+  return log_file_name(game) + "." + std::to_string(n);
+}
+
+void append_log(std::string_view entry, uint32_t game) {
+  int fd = open(log_file_name(game).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) fatal_error("bbs data open");
+  if (!lock_file(fd, LockKind::exclusive)) fatal_error("bbs data open");
+  std::string bytes(entry);
+  bytes += '\n';
+  // Under the lock the file's size is where this write will land.
+  struct stat before{};
+  bool sized = fstat(fd, &before) == 0;
+  if (sized) note_unsaved(game, before);
+  if (!write_whole(fd, bytes)) {
+    int err = errno;
+    if (sized) (void)ftruncate(fd, before.st_size);  // no torn entry stays
+    errno = err;
+    fatal_error("bbs data write");
+  }
+  close(fd);
+}
+
+// Reads under a shared lock: printing only reads, so views need not queue
+// behind each other, while an append still waits for them and they for it.
+void print_log(uint32_t game) {
+  int fd = open(log_file_name(game).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (!lock_file(fd, LockKind::shared)) {
+    close(fd);
+    return;
+  }
+  std::string content = read_whole(fd);
+  close(fd);
+  out(log_tail(content));
+}
+
+void rotate_log(uint32_t game) {
+  const char* tmp = "bbsd_tmp";
+  if (std::rename(log_file_name(game).c_str(), tmp) != 0) return;
+  unsaved.reset();  // what was appended now lies in an archive
+  for (int n = 9; n >= 1; --n) {
+    std::string archive = log_archive_name(game, n);
+    if (!exists(archive)) continue;
+    if (n == 9)
+      std::remove(archive.c_str());
+    else
+      std::rename(archive.c_str(), log_archive_name(game, n + 1).c_str());
+  }
+  std::rename(tmp, log_archive_name(game, 1).c_str());
+}
+
+// Walks back line by line from the end: a line of L bytes (its line end
+// included) is ceil(L / 255) pieces, cut from the line's start.
+std::string_view log_tail(std::string_view content, std::size_t pieces) {
+  std::size_t end = content.size();
+  std::size_t taken = 0;
+  while (end > 0 && taken < pieces) {
+    std::size_t start = line_start(content, end);
+    std::size_t line_pieces = (end - start + LOG_PIECE_MAX - 1) / LOG_PIECE_MAX;
+    if (taken + line_pieces > pieces) {
+      std::size_t skip = line_pieces - (pieces - taken);
+      return content.substr(start + skip * LOG_PIECE_MAX);
+    }
+    taken += line_pieces;
+    end = start;
+  }
+  return content.substr(end);
+}
+
+void log_entries_saved() { unsaved.reset(); }
+
+void withdraw_unsaved_log_entries(uint32_t game) {
+  if (!unsaved || unsaved->game != game) return;
+  int fd = open(log_file_name(game).c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0 && lock_file(fd, LockKind::exclusive)) cut_back(fd, *unsaved);
+  if (fd >= 0) close(fd);
+  unsaved.reset();
+}

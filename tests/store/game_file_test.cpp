@@ -1,0 +1,294 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "store/game_file.h"
+#include "store/game_log.h"
+#include "store/layout.h"
+#include "store_test_support.h"
+
+namespace {
+
+TEST(GameFileName, IsTheNumberZeroFilledToAtLeastFourDigits) {
+  EXPECT_EQ(game_file_name(1), "data0001.cgi");
+  EXPECT_EQ(game_file_name(1000), "data1000.cgi");
+  EXPECT_EQ(game_file_name(12345), "data12345.cgi");
+  EXPECT_EQ(game_file_name(4294967295u), "data4294967295.cgi");
+}
+
+std::string image_of_memory() {
+  uint8_t image[layout::FILE_SIZE];
+  encode_game(image);
+  return std::string(reinterpret_cast<char*>(image), layout::FILE_SIZE);
+}
+
+using GameFileIo = InSiteDir;
+
+TEST_F(GameFileIo, ANewFileStays3788BytesOverManySavesAndSlot20ReadsBack) {
+  game_header.player_count = 20;
+  set_field_text(player_table[20].name, "twenty");
+  set_field_text(player_table[20].comment, "last slot");
+  player_table[20].mines_buried = 3;
+  GameFile f = open_game_file(1, "wb");
+  save_game(f);
+  close_game_file(f);
+  reset_game_state();
+  for (int i = 0; i < 25; ++i) {
+    f = open_game_file(1, "rb+");
+    load_game(f);
+    player_table[20].score = i;
+    save_game(f);
+    save_game(f);
+    close_game_file(f);
+    ASSERT_EQ(site.read_file("data0001.cgi").size(), 3788u);
+  }
+  std::string saved = image_of_memory();
+  reset_game_state();
+  f = open_game_file(1, "rb");
+  load_game(f);
+  close_game_file(f);
+  EXPECT_EQ(image_of_memory(), saved);
+  EXPECT_EQ(field_text(player_table[20].name), "twenty");
+  EXPECT_EQ(field_text(player_table[20].comment), "last slot");
+  EXPECT_EQ(player_table[20].mines_buried, 3);
+  EXPECT_EQ(player_table[20].score, 24);
+}
+
+TEST_F(GameFileIo, ANewFileIsReadableByItsOwnerAlone) {
+  GameFile f = open_game_file(1, "wb");
+  close_game_file(f);
+  struct stat st{};
+  ASSERT_EQ(stat("data0001.cgi", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(GameFileIo, AFileCutShortFillsMemoryAsFarAsItGoes) {
+  // Memory before the load: what a previous step of the request left there.
+  set_field_text(player_table[1].name, "memory1");
+  set_field_text(player_table[3].name, "memory3");
+  player_table[3].score = 33;
+  std::string file(344 + 164 + 6, '\0');
+  file[292] = 60;                // turn_seconds
+  file[316] = 2;                 // player_count
+  file[344 + 164 + 4] = 9;       // slot 1's score, cut inside the record
+  site.write_file("data0001.cgi", file);
+  GameFile f = open_game_file(1, "rb");
+  load_game(f);
+  close_game_file(f);
+  EXPECT_EQ(game_header.turn_seconds, 60);
+  EXPECT_EQ(registered_players(), 2);
+  EXPECT_EQ(field_text(player_table[0].name), "");
+  EXPECT_EQ(player_table[1].score, 9);
+  EXPECT_EQ(field_text(player_table[1].name), "memory1");  // past the file's end
+  EXPECT_EQ(field_text(player_table[3].name), "memory3");
+  EXPECT_EQ(player_table[3].score, 33);
+  EXPECT_EQ(site.read_file("data0001.cgi"), file);  // loading changes nothing
+}
+
+TEST_F(GameFileIo, AFileCutAfterTheHeaderKeepsEverySlotAsInMemory) {
+  std::string file(344, '\0');
+  file[336] = STATE_RUNNING;
+  site.write_file("data0001.cgi", file);
+  GameFile f = open_game_file(1, "rb");
+  load_game(f);
+  close_game_file(f);
+  EXPECT_EQ(game_header.state, STATE_RUNNING);
+  EXPECT_EQ(game_header.max_players, 0);  // from the file
+  for (const PlayerRecord& r : player_table) EXPECT_EQ(field_text(r.name), "");
+}
+
+TEST_F(GameFileIo, AnEmptyFileLeavesTheStartState) {
+  site.write_file("data0001.cgi", "");
+  GameFile f = open_game_file(1, "rb+");
+  load_game(f);
+  close_game_file(f);
+  EXPECT_EQ(game_header.max_players, 20);
+  EXPECT_EQ(game_header.state, STATE_CREATED);
+}
+
+TEST_F(GameFileIo, ALongerFileIsOverwrittenInPlaceNeverShortened) {
+  std::string file(4000, '\x07');
+  site.write_file("data0001.cgi", file);
+  GameFile f = open_game_file(1, "rb+");
+  save_game(f);
+  close_game_file(f);
+  std::string now = site.read_file("data0001.cgi");
+  ASSERT_EQ(now.size(), 4000u);
+  EXPECT_EQ(now.substr(0, 3788), image_of_memory());
+  EXPECT_EQ(now.substr(3788), file.substr(3788));
+}
+
+// A damaged file must be safe to use: walk the roster and every text the
+// way pages do; the sanitizer build turns any overrun into a failure.
+TEST_F(GameFileIo, DamagedFilesLoadIntoSafeState) {
+  const std::vector<std::pair<const char*, char>> fills = {
+      {"all 0xFF", '\xff'}, {"all 'x'", 'x'}, {"all 0x80", '\x80'}};
+  for (const auto& [what, byte] : fills) {
+    site.write_file("data0001.cgi", std::string(3788, byte));
+    GameFile f = open_game_file(1, "rb");
+    load_game(f);
+    close_game_file(f);
+    ASSERT_GE(registered_players(), 0) << what;
+    ASSERT_LE(registered_players(), MAX_PLAYERS) << what;
+    std::size_t bytes = field_text(game_header.hp).size();
+    for (int slot = 0; slot <= registered_players(); ++slot) {
+      const PlayerRecord& r = player_table[slot];
+      bytes += std::strlen(r.name) + std::strlen(r.password) + std::strlen(r.mail) +
+               std::strlen(r.comment);
+    }
+    EXPECT_GT(bytes, 0u) << what;
+  }
+}
+
+TEST(GameFileOpen, MissingFilesAreNeverCreatedAndEndTheRequest) {
+  for (const char* mode : {"rb", "rb+"}) {
+    CgiSite site;
+    CgiResult r = run_probe(site, "open", {{"MODE", mode}});
+    EXPECT_EQ(r.out, "Error : game data open : No such file or directory") << mode;
+    EXPECT_EQ(r.status, 1) << mode;
+    EXPECT_FALSE(site.exists("data0001.cgi")) << mode;
+  }
+}
+
+TEST(GameFileOpen, CreationRefusesAnExistingFileAndLeavesItAlone) {
+  CgiSite site;
+  std::string old(3788, '\x05');
+  site.write_file("data0001.cgi", old);
+  CgiResult r = run_probe(site, "open", {{"MODE", "wb"}});
+  EXPECT_EQ(r.out, "Error : game data open : File exists");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(site.read_file("data0001.cgi"), old);
+}
+
+TEST(GameFileOpen, OfManySimultaneousCreationsExactlyOneSucceeds) {
+  CgiSite site;
+  std::vector<CgiProcess> procs;
+  for (int i = 0; i < 20; ++i) procs.push_back(start_probe(site, "open", {{"MODE", "wb"}}));
+  int created = 0;
+  for (CgiProcess& p : procs) {
+    CgiResult r = finish(p);
+    if (r.status == 0) {
+      EXPECT_EQ(r.out, "opened");
+      ++created;
+    } else {
+      EXPECT_EQ(r.out, "Error : game data open : File exists");
+    }
+  }
+  EXPECT_EQ(created, 1);
+}
+
+TEST(GameFileOpen, ReadersShareTheLock) {
+  CgiSite site;
+  site.write_file("data0001.cgi", std::string(3788, '\0'));
+  HeldLock reader(site.path("data0001.cgi"), F_RDLCK);
+  ASSERT_TRUE(reader.ok());
+  CgiResult r = run_probe(site, "open", {{"MODE", "rb"}});
+  EXPECT_EQ(r.out, "opened");
+  EXPECT_EQ(r.status, 0);
+}
+
+// Another request keeps the locks past the bounded wait: the writers give
+// up with an error, before touching either file; the log view shows nothing.
+TEST(GameFileOpen, ALockHeldTooLongEndsTheRequestUntouched) {
+  CgiSite site;
+  std::string data(3788, '\0');
+  site.write_file("data0001.cgi", data);
+  site.write_file("bbsd0001.log", "entry\n");
+  HeldLock data_lock(site.path("data0001.cgi"), F_WRLCK);
+  HeldLock log_lock(site.path("bbsd0001.log"), F_WRLCK);
+  ASSERT_TRUE(data_lock.ok() && log_lock.ok());
+  CgiProcess writer = start_probe(site, "increment");
+  CgiProcess reader = start_probe(site, "open", {{"MODE", "rb"}});
+  CgiProcess appender = start_probe(site, "append", {{"ENTRY", "late"}});
+  CgiProcess viewer = start_probe(site, "print_log");
+  const std::string busy = "Error : game data open : Resource temporarily unavailable";
+  CgiResult w = finish(writer), r = finish(reader), a = finish(appender), v = finish(viewer);
+  EXPECT_EQ(w.out, busy);
+  EXPECT_EQ(w.status, 1);
+  EXPECT_EQ(r.out, busy);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(a.out, "Error : bbs data open : Resource temporarily unavailable");
+  EXPECT_EQ(a.status, 1);
+  EXPECT_EQ(v.out, "");
+  EXPECT_EQ(v.status, 0);
+  data_lock.release();
+  log_lock.release();
+  EXPECT_EQ(site.read_file("data0001.cgi"), data);
+  EXPECT_EQ(site.read_file("bbsd0001.log"), "entry\n");
+}
+
+int32_t stored_turn_seconds(const CgiSite& site) {
+  std::string data = site.read_file("data0001.cgi");
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<uint8_t>(data[292 + i])) << (8 * i);
+  return static_cast<int32_t>(u);
+}
+
+// Many requests at once, each open, load, change, save: none may be lost.
+// The test holds the lock while it starts them, so that all of them queue.
+TEST(GameFileConcurrency, SimultaneousRequestsLoseNoChange) {
+  CgiSite site;
+  site.write_file("data0001.cgi", std::string(3788, '\0'));
+  const int n = 60;
+  std::vector<CgiProcess> procs;
+  {
+    HeldLock hold(site.path("data0001.cgi"), F_WRLCK);
+    ASSERT_TRUE(hold.ok());
+    for (int i = 0; i < n; ++i) procs.push_back(start_probe(site, "increment"));
+  }
+  for (CgiProcess& p : procs) {
+    CgiResult r = finish(p);
+    EXPECT_EQ(r.out, "ok");
+    EXPECT_EQ(r.status, 0);
+  }
+  EXPECT_EQ(stored_turn_seconds(site), n);
+  EXPECT_EQ(site.read_file("data0001.cgi").size(), 3788u);
+}
+
+TEST(GameFileSave, AWriteThatFailsEndsTheRequestAndWithdrawsItsLogEntry) {
+  CgiSite site;
+  std::string data(3788, '\0');
+  site.write_file("data0001.cgi", data);
+  site.write_file("bbsd0001.log", "earlier entry\n");
+  // Opened read-only, so the save's write fails after the entry went out.
+  CgiResult r = run_probe(site, "readonly_save", {{"ENTRY", "unsaved move"}});
+  EXPECT_EQ(r.out, "Error : game data write : Bad file descriptor");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(site.read_file("bbsd0001.log"), "earlier entry\n");
+  EXPECT_EQ(site.read_file("data0001.cgi"), data);
+}
+
+TEST(GameFileSave, AShortWriteEndsTheRequest) {
+  CgiSite site;
+  CgiResult r = run_probe(site, "short_save");
+  EXPECT_EQ(r.out, "Error : game data write");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(site.read_file("data0001.cgi").size(), 1000u);
+}
+
+struct FatalCase {
+  int err;
+  const char* message;
+  const char* page;
+};
+
+TEST(FatalError, PrintsTheMessageWithTheSystemTextWhenThereIsOneAndNoLineEnd) {
+  const FatalCase cases[] = {
+      {ENOENT, "game data open", "page:Error : game data open : No such file or directory"},
+      {EACCES, "bbs data open", "page:Error : bbs data open : Permission denied"},
+      {0, "game data open", "page:Error : game data open"},
+      {0, "o_error.html", "page:Error : o_error.html"},
+  };
+  CgiSite site;
+  for (const FatalCase& c : cases) {
+    CgiResult r = run_probe(site, "fatal", {{"ERRNO", std::to_string(c.err)}, {"MESSAGE", c.message}});
+    EXPECT_EQ(r.out, c.page);
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+}  // namespace

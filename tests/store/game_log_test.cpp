@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "store/game_log.h"
+#include "store_test_support.h"
+
+namespace {
+
+TEST(GameLogName, IsTheNumberZeroFilledToAtLeastFourDigits) {
+  EXPECT_EQ(log_file_name(1), "bbsd0001.log");
+  EXPECT_EQ(log_file_name(12345), "bbsd12345.log");
+  EXPECT_EQ(log_archive_name(1, 9), "bbsd0001.log.9");
+}
+
+std::string lines(int from, int to) {
+  std::string s;
+  for (int i = from; i <= to; ++i) s += "line " + std::to_string(i) + "\n";
+  return s;
+}
+
+// What reading the log with fgets into 256 bytes and printing the last
+// `keep` reads gives: the model the tail must match.
+std::string fgets_tail(const std::string& content, std::size_t keep) {
+  std::vector<std::string> pieces;
+  if (!content.empty()) {
+    FILE* f = fmemopen(const_cast<char*>(content.data()), content.size(), "r");
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, f)) pieces.emplace_back(buf);
+    std::fclose(f);
+  }
+  std::string tail;
+  std::size_t first = pieces.size() > keep ? pieces.size() - keep : 0;
+  for (std::size_t i = first; i < pieces.size(); ++i) tail += pieces[i];
+  return tail;
+}
+
+TEST(LogTail, KeepsTheLast48Pieces) {
+  const std::string long_line = std::string(600, 'L') + "\n";  // 255 + 255 + 91
+  struct Case {
+    const char* what;
+    std::string log;
+    std::string tail;
+  } cases[] = {
+      {"empty", "", ""},
+      {"10 lines whole", lines(1, 10), lines(1, 10)},
+      {"100 lines: 53 to 100", lines(1, 100), lines(53, 100)},
+      {"48 lines exactly", lines(1, 48), lines(1, 48)},
+      {"a 600-byte line inside the tail", lines(1, 5) + long_line + lines(1, 45),
+       long_line + lines(1, 45)},
+      {"a 600-byte line cut to its last piece", long_line + lines(1, 47),
+       std::string(90, 'L') + "\n" + lines(1, 47)},
+      {"a 255-byte line is two pieces", std::string(255, 'A') + "\n" + lines(1, 47),
+       "\n" + lines(1, 47)},
+      {"an unterminated last line", lines(1, 60) + "tail", lines(14, 60) + "tail"},
+      {"empty lines count", std::string(60, '\n'), std::string(48, '\n')},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(log_tail(c.log), c.tail) << c.what;
+    EXPECT_EQ(log_tail(c.log), fgets_tail(c.log, 48)) << c.what;
+  }
+}
+
+TEST(LogTail, MatchesLineBufferReadsOnMixedLogs) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string log;
+    int n = static_cast<int>(rng() % 80);
+    for (int i = 0; i < n; ++i) {
+      std::size_t len = rng() % 4 == 0 ? rng() % 800 : rng() % 60;
+      log += std::string(len, static_cast<char>('a' + i % 26));
+      if (i + 1 < n || rng() % 2) log += '\n';
+    }
+    ASSERT_EQ(log_tail(log), fgets_tail(log, 48)) << "round " << round;
+  }
+}
+
+TEST(PrintLog, ShowsTheTailAndNothingWithoutALog) {
+  CgiSite site;
+  CgiResult r = run_probe(site, "print_log");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(site.exists("bbsd0001.log"));  // viewing creates nothing
+  site.write_file("bbsd0001.log", lines(1, 100));
+  r = run_probe(site, "print_log");
+  EXPECT_EQ(r.out, lines(53, 100));
+  EXPECT_EQ(r.status, 0);
+}
+
+using GameLog = InSiteDir;
+
+TEST_F(GameLog, AppendAddsTheEntryAndOneLineEndAsText) {
+  append_log("abc", 1);
+  EXPECT_EQ(site.read_file("bbsd0001.log"), "abc\n");
+  append_log("\n%s %n\n", 1);
+  EXPECT_EQ(site.read_file("bbsd0001.log"), "abc\n\n%s %n\n\n");
+  EXPECT_FALSE(site.exists("bbsd0002.log"));
+}
+
+// The current log and archives 1..9 as letters: '.' for a missing file.
+std::string archives(const CgiSite& site) {
+  std::string s = site.exists("bbsd0001.log") ? site.read_file("bbsd0001.log") : ".";
+  for (int n = 1; n <= 9; ++n) {
+    std::string name = log_archive_name(1, n);
+    s += '|';
+    s += site.exists(name) ? site.read_file(name) : std::string(".");
+  }
+  return s;
+}
+
+void write_archives(const CgiSite& site, const std::string& current, const std::string& present) {
+  if (!current.empty()) site.write_file("bbsd0001.log", current);
+  for (char n : present) site.write_file(log_archive_name(1, n - '0'), std::string(1, n));
+}
+
+TEST_F(GameLog, RotationShiftsArchivesAndDropsTheNinth) {
+  struct Case {
+    const char* what;
+    std::string current, present, after;
+  } cases[] = {
+      {"all nine", "C", "123456789", ".|C|1|2|3|4|5|6|7|8"},
+      {"gaps move up", "C", "13", ".|C|1|.|3|.|.|.|.|."},
+      {"no archives", "C", "", ".|C|.|.|.|.|.|.|.|."},
+      {"no current log", "", "13", ".|1|.|3|.|.|.|.|.|."},
+      {"nothing", "", "", ".|.|.|.|.|.|.|.|.|."},
+  };
+  for (const Case& c : cases) {
+    CgiSite dir;
+    ASSERT_EQ(chdir(dir.dir().c_str()), 0);
+    write_archives(dir, c.current, c.present);
+    rotate_log(1);
+    EXPECT_EQ(archives(dir), c.after) << c.what;
+    EXPECT_FALSE(dir.exists("bbsd_tmp")) << c.what;
+    ASSERT_EQ(chdir(site.dir().c_str()), 0);
+  }
+}
+
+TEST_F(GameLog, AFailedSaveWithdrawsOnlyTheEntriesSinceTheLastSave) {
+  append_log("saved", 1);
+  log_entries_saved();
+  append_log("one", 1);
+  append_log("two", 1);
+  withdraw_unsaved_log_entries(2);  // another game's save: not this log
+  EXPECT_EQ(site.read_file("bbsd0001.log"), "saved\none\ntwo\n");
+  withdraw_unsaved_log_entries(1);
+  EXPECT_EQ(site.read_file("bbsd0001.log"), "saved\n");
+}
+
+TEST_F(GameLog, AWithdrawalAfterARotationLeavesTheArchiveAlone) {
+  append_log("end of the old game", 1);
+  rotate_log(1);
+  append_log("start of the new game", 1);
+  withdraw_unsaved_log_entries(1);
+  EXPECT_EQ(site.read_file("bbsd0001.log"), "");
+  EXPECT_EQ(site.read_file("bbsd0001.log.1"), "end of the old game\n");
+}
+
+std::string entry_text(int i) {
+  // Longer than a pipe's atomic write, so only the lock keeps it whole.
+  std::string body(6000, static_cast<char>('A' + i % 26));
+  return "entry " + std::to_string(i) + " " + body;
+}
+
+// Many writers at once, and viewers among them: every entry is in the log
+// exactly once and whole, and each view shows whole entries only.
+TEST(GameLogConcurrency, SimultaneousAppendsLoseAndInterleaveNothing) {
+  CgiSite site;
+  site.write_file("bbsd0001.log", "");
+  const int n = 60;
+  std::vector<CgiProcess> writers, viewers;
+  {
+    HeldLock hold(site.path("bbsd0001.log"), F_WRLCK);
+    ASSERT_TRUE(hold.ok());
+    for (int i = 0; i < n; ++i) {
+      writers.push_back(start_probe(site, "append", {{"ENTRY", entry_text(i)}}));
+      if (i % 6 == 0) viewers.push_back(start_probe(site, "print_log"));
+    }
+  }
+  std::set<std::string> all;
+  for (int i = 0; i < n; ++i) all.insert(entry_text(i));
+  for (CgiProcess& p : writers) EXPECT_EQ(finish(p).status, 0);
+  for (CgiProcess& p : viewers) {
+    CgiResult r = finish(p);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.empty() || r.out.back() == '\n');
+  }
+  std::string log = site.read_file("bbsd0001.log");
+  std::set<std::string> seen;
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < log.size();) {
+    std::size_t nl = log.find('\n', at);
+    ASSERT_NE(nl, std::string::npos);
+    std::string e = log.substr(at, nl - at);
+    EXPECT_EQ(all.count(e), 1u) << "torn entry at " << at;
+    seen.insert(e);
+    ++count;
+    at = nl + 1;
+  }
+  EXPECT_EQ(count, static_cast<std::size_t>(n));
+  EXPECT_EQ(seen, all);
+}
+
+// A move's whole path, data file lock first, then the log's: both files
+// end up with every request's change.
+TEST(GameLogConcurrency, SimultaneousMovesKeepDataAndLogInStep) {
+  CgiSite site;
+  site.write_file("data0001.cgi", std::string(3788, '\0'));
+  const int n = 50;
+  std::vector<CgiProcess> procs;
+  {
+    HeldLock hold(site.path("data0001.cgi"), F_WRLCK);
+    ASSERT_TRUE(hold.ok());
+    for (int i = 0; i < n; ++i)
+      procs.push_back(start_probe(site, "increment", {{"ENTRY", "move " + std::to_string(i)}}));
+  }
+  for (CgiProcess& p : procs) EXPECT_EQ(finish(p).out, "ok");
+  std::string data = site.read_file("data0001.cgi");
+  EXPECT_EQ(static_cast<uint8_t>(data[292]), n);
+  std::set<std::string> seen;
+  std::string log = site.read_file("bbsd0001.log");
+  for (std::size_t at = 0, nl; (nl = log.find('\n', at)) != std::string::npos; at = nl + 1)
+    seen.insert(log.substr(at, nl - at));
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), n);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// One store or template operation per process, chosen by the environment,
+// so that tests can run the real code in real, concurrent processes the way
+// game.cgi's handlers will:
+//   PROBE=open       open_game_file(GAME, MODE), then close
+//   PROBE=increment  open "rb+", load, turn_seconds + 1 (and append ENTRY
+//                    to the log when given), save, close
+//   PROBE=append     append_log(ENTRY, GAME)
+//   PROBE=print_log  print_log(GAME)
+//   PROBE=page       (load GAME "rb" when LOAD=1) show_template_page(TEMPLATE, GAME, MESSAGE)
+//   PROBE=fatal      print "page:", errno = ERRNO, fatal_error(MESSAGE)
+//   PROBE=readonly_save  open "rb", load, append ENTRY, save (the write fails)
+//   PROBE=short_save open "wb" under a file size limit of 1000 bytes, save
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "page/output.h"
+#include "page/template.h"
+#include "store/fatal_error.h"
+#include "store/game_file.h"
+#include "store/game_log.h"
+#include "store/game_state.h"
+
+namespace {
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+uint32_t game() { return static_cast<uint32_t>(std::strtoul(env("GAME").c_str(), nullptr, 10)); }
+
+void increment() {
+  GameFile f = open_game_file(game(), "rb+");
+  load_game(f);
+  game_header.turn_seconds += 1;
+  if (!env("ENTRY").empty()) append_log(env("ENTRY"), game());
+  save_game(f);
+  close_game_file(f);
+  out("ok");
+}
+
+void page() {
+  if (env("LOAD") == "1") {
+    GameFile f = open_game_file(game(), "rb");
+    load_game(f);
+    close_game_file(f);
+  }
+  show_template_page(env("TEMPLATE").c_str(), static_cast<int>(game()), env("MESSAGE"));
+}
+
+void readonly_save() {
+  GameFile f = open_game_file(game(), "rb");
+  load_game(f);
+  append_log(env("ENTRY"), game());
+  save_game(f);
+}
+
+void short_save() {
+  std::signal(SIGXFSZ, SIG_IGN);  // the write then comes back short
+  struct rlimit limit{1000, 1000};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  GameFile f = open_game_file(game(), "wb");
+  save_game(f);
+}
+
+}  // namespace
+
+int main() {
+  std::string op = env("PROBE");
+  if (op == "open") {
+    GameFile f = open_game_file(game(), env("MODE").c_str());
+    close_game_file(f);
+    out("opened");
+  } else if (op == "increment") {
+    increment();
+  } else if (op == "append") {
+    append_log(env("ENTRY"), game());
+  } else if (op == "print_log") {
+    print_log(game());
+  } else if (op == "page") {
+    page();
+  } else if (op == "fatal") {
+    out("page:");
+    errno = std::atoi(env("ERRNO").c_str());
+    fatal_error(env("MESSAGE").c_str());
+  } else if (op == "readonly_save") {
+    readonly_save();
+  } else if (op == "short_save") {
+    short_save();
+  } else {
+    std::fprintf(stderr, "unknown PROBE %s\n", op.c_str());
+    return 2;
+  }
+  return 0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Shared by the store tests: a fresh working directory for in-process
+// calls, and the probe program for calls that must run in processes.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "store/game_state.h"
+#include "support/cgi_runner.h"
+
+// The state a process starts with: every byte zero but max_players.
+inline void reset_game_state() {
+  game_header = GameHeader{};
+  game_header.max_players = MAX_PLAYERS;
+  for (PlayerRecord& r : player_table) r = PlayerRecord{};
+}
+
+// Runs each test inside the site's directory, from a fresh game state.
+class InSiteDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buf[4096];
+    ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+    old_dir_ = buf;
+    ASSERT_EQ(chdir(site.dir().c_str()), 0);
+    reset_game_state();
+  }
+  void TearDown() override { ASSERT_EQ(chdir(old_dir_.c_str()), 0); }
+  CgiSite site;
+
+ private:
+  std::string old_dir_;
+};
+
+inline CgiEnv probe_env(const std::string& op, const CgiEnv& extra = {}) {
+  CgiEnv env{{"PROBE", op}, {"GAME", "1"}, {"TZ", "UTC"}};
+  for (const auto& kv : extra) env.push_back(kv);
+  return env;
+}
+
+inline CgiResult run_probe(const CgiSite& site, const std::string& op, const CgiEnv& extra = {}) {
+  return site.run(probe_env(op, extra), {}, STORE_PROBE_PATH);
+}
+
+inline CgiProcess start_probe(const CgiSite& site, const std::string& op, const CgiEnv& extra = {}) {
+  return site.start(probe_env(op, extra), {}, STORE_PROBE_PATH);
+}
+
+// A record lock held by the test process itself, as another request would.
+class HeldLock {
+ public:
+  HeldLock(const std::string& path, short type) {
+    fd_ = open(path.c_str(), type == F_RDLCK ? O_RDONLY : O_RDWR);
+    struct flock fl{};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    ok_ = fd_ >= 0 && fcntl(fd_, F_SETLK, &fl) == 0;
+  }
+  ~HeldLock() { release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  bool ok() const { return ok_; }
+  void release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  bool ok_ = false;
+};
