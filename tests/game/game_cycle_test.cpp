@@ -9,13 +9,14 @@
 #include <ctime>
 #include <string>
 
+#include "game/euc_text.h"
 #include "store/game_state.h"
 #include "support/cgi_runner.h"
 
 namespace {
 
 constexpr int64_t DAY = 86400;
-const std::string END_ENTRY = "\n\xa5\xb2\xa1\xbc\xa5\xe0\xbd\xaa\xce\xbb\xa1\xa3\n";  // ゲーム終了。
+const std::string END_ENTRY = euc("\nゲーム終了。\n");
 
 int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -133,9 +134,8 @@ TEST_F(GameCycle, StartGameEmptiesRosterAndBoardAndOpensAFreshLog) {
   EXPECT_EQ(game_header.next_start, 986158800);
   EXPECT_EQ(site_.read_file("bbsd0001.log.1"), "previous game\n");
   EXPECT_EQ(site_.read_file("bbsd0001.log"),
-            "---------------------------------\n2001/04/01(Sun) 21:00 "
-            "\xa5\xb2\xa1\xbc\xa5\xe0\xb3\xab\xbb\xcf\n"  // ゲーム開始
-            "---------------------------------\n");
+            euc("---------------------------------\n2001/04/01(Sun) 21:00 ゲーム開始\n"
+                "---------------------------------\n"));
 }
 
 }  // namespace

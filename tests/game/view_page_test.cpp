@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/euc_text.h"
 #include "page/stdout_capture.h"
 #include "page/board_table.h"
 #include "page/ranking.h"
@@ -25,7 +26,7 @@ constexpr int64_t OLD_MTIME = 1000000000;  // the data file's mtime before a vie
 const std::string DATA = "data0001.cgi";
 const std::string LOG = "bbsd0001.log";
 const std::string FOOTER = "<p align=\"right\"><a href=\"./\" target=\"_blank\">game.cgi</a></p>\n";
-const std::string END_ENTRY = "\n\xa5\xb2\xa1\xbc\xa5\xe0\xbd\xaa\xce\xbb\xa1\xa3\n";  // ゲーム終了。
+const std::string END_ENTRY = euc("\nゲーム終了。\n");
 
 int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -38,20 +39,15 @@ std::string utc_text(int64_t t) {
   return buf;
 }
 
-std::string start_message(int64_t t) {  // ゲーム開始時刻は %s です。
-  return "\xa5\xb2\xa1\xbc\xa5\xe0\xb3\xab\xbb\xcf\xbb\xfe\xb9\xef\xa4\xcf " + utc_text(t) +
-         " \xa4\xc7\xa4\xb9\xa1\xa3";
+std::string start_message(int64_t t) { return euc("ゲーム開始時刻は " + utc_text(t) + " です。"); }
+
+std::string end_message(int64_t t) {
+  return euc("ゲームは終了しました。<p>次の開始時刻は " + utc_text(t) + " です。");
 }
 
-std::string end_message(int64_t t) {  // ゲームは終了しました。<p>次の開始時刻は %s です。
-  return "\xa5\xb2\xa1\xbc\xa5\xe0\xa4\xcf\xbd\xaa\xce\xbb\xa4\xb7\xa4\xde\xa4\xb7\xa4\xbf\xa1\xa3"
-         "<p>\xbc\xa1\xa4\xce\xb3\xab\xbb\xcf\xbb\xfe\xb9\xef\xa4\xcf " +
-         utc_text(t) + " \xa4\xc7\xa4\xb9\xa1\xa3";
-}
-
-std::string start_entry(int64_t t) {  // ゲーム開始
-  return "---------------------------------\n" + utc_text(t) +
-         " \xa5\xb2\xa1\xbc\xa5\xe0\xb3\xab\xbb\xcf\n---------------------------------\n";
+std::string start_entry(int64_t t) {
+  return euc("---------------------------------\n" + utc_text(t) +
+             " ゲーム開始\n---------------------------------\n");
 }
 
 // A game of one hour with turns of ten minutes and a start every day; one
@@ -351,11 +347,7 @@ TEST(ViewErrors, BadGameNumbersGetTheErrorPage) {
     site.write_file("o_error.html", "<{message}>\n");
     CgiResult r = site.get(q);
     EXPECT_EQ(r.status, 0) << q;
-    // パラメータが不正です。
-    EXPECT_EQ(page_body(r),
-              "<\xa5\xd1\xa5\xe9\xa5\xe1\xa1\xbc\xa5\xbf\xa4\xac\xc9\xd4\xc0\xb5\xa4\xc7\xa4\xb9"
-              "\xa1\xa3>\n")
-        << q;
+    EXPECT_EQ(page_body(r), euc("<パラメータが不正です。>\n")) << q;
     EXPECT_FALSE(site.exists("data1001.cgi")) << q;
   }
 }
