@@ -6,7 +6,7 @@
 #include "account/account_checks.h"
 #include "account/account_form.h"
 #include "account/account_texts.h"
-#include "account/admin_password.h"
+#include "account/password_checks.h"
 #include "account/settings_form.h"
 #include "page/output.h"
 #include "page/template.h"
