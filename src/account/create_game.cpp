@@ -7,6 +7,7 @@
 #include "account/account_checks.h"
 #include "account/account_form.h"
 #include "account/account_texts.h"
+#include "account/field_checks.h"
 #include "account/password_checks.h"
 #include "account/settings_form.h"
 #include "game/game_cycle.h"
