@@ -1,4 +1,4 @@
-#include "account/admin_password.h"
+#include "account/password_checks.h"
 
 #include <cstring>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The password checks of the account pages.
 
 #include <cstddef>
 
