@@ -13,7 +13,7 @@ build=build-fuzz
 # targets well within a CI machine's memory.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
 
-cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ | { grep "left out" || true; }
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 targets=()

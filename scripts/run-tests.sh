@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 scripts/install-deps.sh
+# The reminder's end-to-end test needs exim holding its mail; CI must run it,
+# elsewhere it is skipped when exim cannot be prepared.
+scripts/setup-exim-for-tests.sh || [ "${CI:-}" != true ]
 
 run_build() {  # dir, cmake options...
   local dir=$1; shift

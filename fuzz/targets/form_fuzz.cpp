@@ -4,6 +4,9 @@
 // heap buffer of exactly its length and terminator, so that AddressSanitizer
 // sees any read or write past the end.
 //
+// Well-formed Shift_JIS and ISO-2022-JP texts grown from the same bytes
+// check the converters' results against the EUC-JP they stand for.
+//
 // Input: the first byte chooses the method (bit 0) and, for POST, how the
 // declared length differs from the body (bits 1-2: -1, 0, +1, out of range);
 // the rest is the request text.
@@ -17,6 +20,7 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "japanese_texts.h"
 #include "request/form.h"
 #include "request/japanese.h"
 
@@ -121,6 +125,19 @@ void check_detect(const std::string& text) {
   std::free(copy);
 }
 
+// Well-formed Shift_JIS and ISO-2022-JP grown from the same bytes must
+// come out as exactly the EUC-JP they stand for.
+void check_oracles(const std::string& bytes) {
+  EncodedText sjis = make_sjis(bytes);
+  sjis_to_euc(sjis.text.data());
+  FUZZ_CHECK(sjis.text == sjis.euc);
+  EncodedText jis = make_jis(bytes);
+  char* copy = strdup(jis.text.c_str());
+  to_euc(copy);
+  FUZZ_CHECK(copy == jis.euc);
+  std::free(copy);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -137,5 +154,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_converter(body, jis_to_euc);
   check_converter(body, sjis_to_euc);
   check_detect(body);
+  check_oracles(body);
   return 0;
 }
