@@ -15,7 +15,7 @@
  *   dir PATH        working directory of game.cgi
  *   env NAME=VALUE  one environment variable (nothing else is passed)
  *   stdin PATH      file fed to standard input; CONTENT_LENGTH is set from it
- *   restore FILE    file under dir rewritten to its first content before
+ *   restore FILE    file under dir rewritten from dir/pristine/FILE before
  *                   every run, so that a request that changes it sees the
  *                   same state each time (untimed)
  *   expect TEXT     text that the first page must contain
@@ -146,7 +146,11 @@ static void parse_directive(struct bench_case *c, const char *word, const char *
     if (!c->dir) die("%s: restore before dir", c->name);
     struct restore_file *r = &c->restore[c->restore_count++];
     r->path = join_path(c->dir, arg);
-    r->data = read_whole(r->path, &r->size);
+    char *pristine_dir = join_path(c->dir, "pristine");
+    char *pristine = join_path(pristine_dir, arg);
+    r->data = read_whole(pristine, &r->size);
+    free(pristine);
+    free(pristine_dir);
   } else if (strcmp(word, "expect") == 0) {
     if (c->expect_count == MAX_EXPECT) die("%s: too many expect lines", c->name);
     c->expect[c->expect_count++] = copy_text(arg);

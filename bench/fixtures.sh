@@ -46,6 +46,8 @@ make_site() {  # dir scenario log_entries [rules_copies]
   euc <"$bench/templates/o_user_s.html" >"$dir/o_user_s.html"
   euc <"$bench/templates/o_admin_s.html" >"$dir/o_admin_s.html"
   "$work/make_fixture" "$dir" "$2" "$3"
+  mkdir -p "$dir/pristine"  # what the driver restores before every run
+  cp "$dir/data0001.cgi" "$dir/bbsd0001.log" "$dir/pristine/"
 }
 
 sites=$work/sites
