@@ -3,13 +3,15 @@
 # same number of bytes, per request type, through lighttpd, and as the log
 # and the template grow. Prints Markdown tables.
 #
-#   bench/run.sh [--quick] [--build DIR] [--runs N] [--keep]
+#   bench/run.sh [--quick] [--build DIR] [--runs N] [--keep] [--compare GAME_CGI]
 #
 # --quick    a few runs of everything: shows that the benchmark works
 # --build    a CMake build directory to take game.cgi and libgame_core.a
 #            from (default build-bench, configured Release here)
 # --runs     runs of each program per request (default 400)
 # --keep     leave the working directory (fixtures, pages, server log)
+# --compare  also run another build of game.cgi, interleaved in the same
+#            rounds, as the requests named NAME+cmp (before and after a change)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench=$root/bench
@@ -17,13 +19,16 @@ build=$root/build-bench
 runs=400
 quick=0
 keep=0
+compare=
 while (($#)); do
   case $1 in
     --quick) quick=1 ;;
     --build) build=$(cd "$2" 2>/dev/null && pwd || echo "$2"); shift ;;
     --runs) runs=$2; shift ;;
     --keep) keep=1 ;;
-    *) echo "usage: bench/run.sh [--quick] [--build DIR] [--runs N] [--keep]" >&2; exit 2 ;;
+    --compare) compare=$(realpath "$2"); shift ;;
+    *) echo "usage: bench/run.sh [--quick] [--build DIR] [--runs N] [--keep] [--compare GAME_CGI]" >&2
+       exit 2 ;;
   esac
   shift
 done
@@ -39,6 +44,19 @@ trap cleanup EXIT
 
 source "$bench/fixtures.sh"
 
+# Each case once more with the other build, right after it.
+if [ -n "$compare" ]; then
+  for cases in "$work/requests.cases" "$work/growth.cases"; do
+    awk -v program="$compare" '
+      function emit() { if (block == "") return; printf "%s", block
+                        printf "case %s+cmp\nprogram %s\n%s", name, program, rest }
+      /^case / { emit(); name = substr($0, 6); block = $0 "\n"; rest = ""; next }
+      { block = block $0 "\n"; rest = rest $0 "\n" }
+      END { emit() }' "$cases" >"$cases.both"
+    mv "$cases.both" "$cases"
+  done
+fi
+
 # --- per request ----------------------------------------------------------
 mkdir -p "$work/pages"
 echo "## Per request ($(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs)"
@@ -47,15 +65,13 @@ echo
 echo
 echo "## Cost as the log and the template grow"
 echo
-for copies in 0 1 10 40; do
-  site=$sites/view_tpl$copies
-  if ((copies == 1)); then site=$sites/view; fi
-  printf 'o_view.html with the rules section %d times: %d bytes\n' "$copies" "$(wc -c <"$site/o_view.html")"
-done
 for n in 100 1000 10000; do
-  site=$sites/view_log$n
-  if ((n == 1000)); then site=$sites/view; fi
-  printf 'log of %d entries: %d bytes\n' "$n" "$(wc -c <"$site/bbsd0001.log")"
+  printf -- '- game_page_log%d: a log of %d entries, %d bytes\n' "$n" "$n" \
+    "$(wc -c <"$(log_site "$n")/bbsd0001.log")"
+done
+for copies in 0 1 10 40; do
+  printf -- '- game_page_rules%d: o_view.html with its rules section %d times, %d bytes\n' \
+    "$copies" "$copies" "$(wc -c <"$(template_site "$copies")/o_view.html")"
 done
 echo
 "$work/driver" -n "$runs" -o "$work/pages" -g "$game_cgi" -b "$work/baseline" "$work/growth.cases"
