@@ -4,6 +4,8 @@
 set -euo pipefail
 # clang and its runtime libraries build the fuzz targets (fuzz/run.sh).
 packages=(cmake g++ make libgtest-dev clang libclang-rt-dev lighttpd exim4-daemon-light chromium fonts-ipafont-gothic)
+# The browser test runs on Node.js with npm; the machine's own are used when present.
+command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 scripts/install-deps.sh
+# The reminder's end-to-end test needs exim holding its mail; CI must run it,
+# elsewhere it is skipped when exim cannot be prepared.
+scripts/setup-exim-for-tests.sh || [ "${CI:-}" != true ]
 
 run_build() {  # dir, cmake options...
   local dir=$1; shift
@@ -20,3 +23,6 @@ run_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON
 
 # The fuzz targets, a minute each on CI, a short run otherwise.
 if [ "${CI:-}" = true ]; then fuzz/run.sh 60; else fuzz/run.sh 10; fi
+
+# The benchmark, a few runs only: shows that it still runs (figures: bench/run.sh).
+bench/run.sh --quick --build build >/dev/null

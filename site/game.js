@@ -28,10 +28,10 @@
   }
 
   function cellLabel(code, owners) {
-    if (code === "00") return "ç©ºã";
-    if (code === "-1") return "é–‹å§‹åœ°ç‚¹";
-    if (code === "-2") return "ã‚¯ãƒ¬ãƒ¼ã‚¿ãƒ¼";
-    return owners[code] ? owners[code] + "ã®é™£åœ°" : "é™£åœ°(ã‚¢ã‚¤ã‚³ãƒ³" + code + ")";
+    if (code === "00") return "¶õ¤­";
+    if (code === "-1") return "³«»ÏÃÏÅÀ";
+    if (code === "-2") return "¥¯¥ì¡¼¥¿¡¼";
+    return owners[code] ? owners[code] + "¤Î¿ØÃÏ" : "¿ØÃÏ(¥¢¥¤¥³¥ó" + code + ")";
   }
 
   function makeClickable(img) {
@@ -57,17 +57,29 @@
       for (var c = 0; c < imgs.length; c++) {
         var img = imgs[c];
         var clickable = img.hasAttribute("onclick");
-        img.alt = (c + 1) + "åˆ—" + r + "è¡Œ " + cellLabel(cellName(img.getAttribute("src")), owners) +
-          (clickable ? " (é¸æŠã§ãã¾ã™)" : "");
+        img.alt = (c + 1) + "Îó" + r + "¹Ô " + cellLabel(cellName(img.getAttribute("src")), owners) +
+          (clickable ? " (ÁªÂò¤Ç¤­¤Ş¤¹)" : "");
         img.title = img.alt;
         if (clickable) makeClickable(img);
       }
     }
   }
 
+  // The registration form's icon choices: a radio button and its picture.
+  function describeIcons() {
+    var radios = document.querySelectorAll("input[type='radio'][name='icon']");
+    for (var i = 0; i < radios.length; i++) {
+      var radio = radios[i], img = radio.nextElementSibling;
+      radio.setAttribute("aria-label", "¥¢¥¤¥³¥ó" + radio.value);
+      if (!img || img.tagName !== "IMG") continue;
+      img.alt = "¥¢¥¤¥³¥ó" + radio.value;
+      img.addEventListener("click", radio.click.bind(radio));
+    }
+  }
+
   function duration(seconds) {
     var h = Math.floor(seconds / 3600), m = Math.floor(seconds / 60) % 60, s = seconds % 60;
-    return (h ? h + "æ™‚é–“" : "") + (h || m ? m + "åˆ†" : "") + s + "ç§’";
+    return (h ? h + "»ş´Ö" : "") + (h || m ? m + "Ê¬" : "") + s + "ÉÃ";
   }
 
   function gameAddress() {
@@ -83,7 +95,7 @@
     var left = parseInt(box.getAttribute("data-seconds"), 10);
     if (isNaN(left) || left < 0) return;
     if (left >= 1800) {
-      if (box.getAttribute("data-kind") === "claim") out.textContent = "30åˆ†ä»¥ä¸Š";
+      if (box.getAttribute("data-kind") === "claim") out.textContent = "30Ê¬°Ê¾å";
       else box.hidden = true;
       return;
     }
@@ -95,7 +107,7 @@
         setTimeout(tick, 250);
         return;
       }
-      box.textContent = "æ¬¡ã®ã‚¿ãƒ¼ãƒ³ã«ãªã‚Šã¾ã—ãŸã€‚é™£åœ°ã‚’å–ã‚Œã¾ã™ã€‚";
+      box.textContent = "¼¡¤Î¥¿¡¼¥ó¤Ë¤Ê¤ê¤Ş¤·¤¿¡£¿ØÃÏ¤ò¼è¤ì¤Ş¤¹¡£";
       if (gameAddress()) setTimeout(function () { location.href = gameAddress(); }, 2000);
     })();
   }
@@ -134,6 +146,7 @@
 
   document.addEventListener("DOMContentLoaded", function () {
     describeBoard();
+    describeIcons();
     startCountdown();
     scheduleRefresh();
     fillGameLinks();

@@ -1,6 +1,78 @@
 #include "account/create_game.h"
 
-#include "request/diagnostic_pages.h"
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
-// Not built yet: answered as an unknown mode.
-void create_game() { form_dump_page(); }
+#include "account/account_checks.h"
+#include "account/account_form.h"
+#include "account/account_texts.h"
+#include "account/admin_password.h"
+#include "account/settings_form.h"
+#include "game/game_cycle.h"
+#include "page/output.h"
+#include "page/template.h"
+#include "store/game_file.h"
+#include "store/game_state.h"
+
+namespace {
+
+constexpr uint32_t GAME = 1;  // the one game that the program creates
+
+struct CreationForm {
+  std::string_view pass1, pass2;
+  SettingsForm settings;
+};
+
+std::optional<std::string> first_failed_check(const CreationForm& f) {
+  const SettingsForm& s = f.settings;
+  return first_failure({
+      {password_length_ok(f.pass1.size()), PASSWORD_LENGTH},
+      {f.pass2 == f.pass1, PASSWORD_MISMATCH},
+      {hp_fits(s.hp), HP_TOO_LONG},
+      {mail_fits(s.mail), MAIL_TOO_LONG},
+      {valid_mail(s.mail), MAIL_INVALID},
+      {in_range(s.turn_time, 1, 10080), TURN_TIME_RANGE},
+      {in_range(s.next_time, 1, 10080), NEXT_TIME_RANGE_CREATE},
+      {in_range(s.end_time, 1, 10080), END_TIME_RANGE_CREATE},
+      {in_range(s.maxplayer, 2, MAX_PLAYERS), max_players_message()},
+      {in_range(s.mine, 2, 100), MINE_COUNT_RANGE},
+      {in_range(s.mine_range, 1, 8), MINE_RANGE_RANGE},
+      {in_range(s.mine_bonus, 1, 32), MINE_BONUS_RANGE},
+      {valid_start_date(s.start), START_DATE_WRONG},
+  });
+}
+
+// A creation that ends before its first save leaves no data file behind: an
+// empty file would block every later creation. The file is ours alone (it
+// was created exclusively) and still locked when this runs at exit.
+bool creation_saved = false;
+void remove_unsaved_game_file() {
+  if (!creation_saved) std::remove(game_file_name(GAME).c_str());
+}
+
+}  // namespace
+
+void create_game() {
+  const CreationForm form{text_field("pass1"), text_field("pass2"), read_settings_form()};
+  print_cgi_header();
+  if (game_file_exists(GAME)) show_template_page("o_error.html", GAME, GAME_EXISTS);
+  if (auto message = first_failed_check(form)) show_template_page("o_error2.html", GAME, *message);
+
+  apply_settings_form(form.settings);
+  scramble_password(player_table[0].password, form.pass1.data());
+  game_header.state = STATE_CREATED;
+
+  // "wb" fails when the file exists, so of two creations at once only one
+  // gets past this line.
+  GameFile file = open_game_file(GAME, "wb");
+  std::atexit(remove_unsaved_game_file);
+  start_game(GAME);  // writes the log's start entry; its failure ends here
+  save_game(file);
+  close_game_file(file);
+  creation_saved = true;
+
+  char message[256];
+  std::snprintf(message, sizeof message, GAME_CREATED_FORMAT, static_cast<int>(GAME));
+  show_template_page("o_error.html", GAME, message);
+}

@@ -1,7 +1,121 @@
 #include "account/registration.h"
 
-#include "request/diagnostic_pages.h"
+#include <string>
 
-// Not built yet: answered as an unknown mode.
-void registration_form_page() { form_dump_page(); }
-void register_player() { form_dump_page(); }
+#include "account/account_checks.h"
+#include "account/account_form.h"
+#include "account/account_texts.h"
+#include "account/admin_password.h"
+#include "account/settings_form.h"
+#include "page/output.h"
+#include "page/template.h"
+#include "page/time_text.h"
+#include "request/form.h"
+#include "store/fatal_error.h"
+#include "store/game_file.h"
+#include "store/game_state.h"
+
+namespace {
+
+constexpr int ICON_COUNT = 20;
+constexpr int ICONS_PER_ROW = 5;
+constexpr std::size_t NAME_MAX_BYTES = sizeof(PlayerRecord::name) - 1;
+constexpr char NEW_PLAYER_COMMENT[] = "&nbsp";
+
+// A damaged file may hold any max_players; the table has 20 player slots.
+bool registration_full() {
+  const int limit = game_header.max_players < MAX_PLAYERS ? game_header.max_players : MAX_PLAYERS;
+  return game_header.player_count >= limit;
+}
+
+// The refusals that both modes make once the game is loaded.
+void refuse_closed_game(int game) {
+  if (game_header.state == STATE_FINISHED) show_template_page("o_no_start.html", game, "");
+  if (registration_full()) show_template_page("o_error.html", game, REGISTRATION_FULL);
+}
+
+struct Registration {
+  std::string name;
+  std::string_view mail, pass1, pass2;
+  int icon;
+};
+
+// Steps after the tag test of the name, in order.
+std::optional<std::string> first_failed_check(const Registration& r) {
+  return first_failure({
+      {!r.name.empty(), NAME_EMPTY},
+      {r.name.size() <= NAME_MAX_BYTES, NAME_TOO_LONG},
+      {r.icon >= 1 && r.icon <= ICON_COUNT, ICON_NOT_CHOSEN},
+      {find_player(r.name) == 0, NAME_TAKEN},
+      {find_icon_owner(r.icon) == 0, ICON_TAKEN},
+      {mail_fits(r.mail), MAIL_TOO_LONG},
+      {r.mail.empty() || valid_mail(r.mail), MAIL_WRONG},
+      {password_length_ok(r.pass1.size()), PASSWORD_LENGTH},
+      {r.pass2 == r.pass1, PASSWORD_MISMATCH_REGISTRATION},
+  });
+}
+
+void add_player(const Registration& r) {
+  const int32_t now = static_cast<int32_t>(now_seconds());
+  const int slot = ++game_header.player_count;
+  PlayerRecord& p = player_table[slot];
+  set_field_text(p.name, r.name);
+  scramble_password(p.password, r.pass1.data());
+  set_field_text(p.mail, r.mail);
+  set_field_text(p.comment, NEW_PLAYER_COMMENT);
+  p.mines_left = game_header.mine_count;
+  p.icon = r.icon;
+  p.last_turn = p.next_turn = now;
+  game_header.last_update = now;
+}
+
+}  // namespace
+
+void print_icon_choices() {
+  int written = 0;
+  for (int icon = 1; icon <= ICON_COUNT; ++icon) {
+    if (find_icon_owner(icon) != 0) continue;
+    outf("<input type=\"radio\" name=\"icon\" value=\"%d\"><img src=\"gifs/%02u.gif\" width=\"%d\" "
+         "height=\"%d\">\n",
+         icon, static_cast<unsigned>(icon), 32, 32);
+    if (++written % ICONS_PER_ROW == 0) out("<br>\n");
+  }
+}
+
+void registration_form_page() {
+  print_cgi_header();
+  const int game = form_int("log");
+  if (!valid_game_number(game)) show_template_page("o_error.html", game, PARAMETER_BAD);
+  GameFile file = open_game_file(static_cast<uint32_t>(game), "rb");
+  load_game(file);
+  close_game_file(file);
+  refuse_closed_game(game);
+  print_template("o_user_s.html", "user_s", [game](std::string_view name) {
+    if (name == "log") {
+      outf("<input type=\"hidden\" name=\"log\" value=\"%d\">", game);
+    } else if (name == "gazou") {
+      print_icon_choices();
+    } else {
+      return false;
+    }
+    return true;
+  });
+}
+
+void register_player() {
+  print_cgi_header();
+  const int game = form_int("log");
+  Registration r{std::string(text_field("name")), text_field("mail"), text_field("pass1"),
+                 text_field("pass2"), form_int("icon")};
+  if (!valid_game_number(game)) show_template_page("o_error2.html", game, PARAMETER_BAD_STOP);
+  if (!game_file_exists(static_cast<uint32_t>(game))) fatal_error(DATA_FILE_MISSING);
+  GameFile file = open_game_file(static_cast<uint32_t>(game), "rb+");
+  load_game(file);
+  refuse_closed_game(game);
+  if (strip_tags(r.name)) show_template_page("o_error2.html", game, NAME_HAS_TAG);
+  if (auto message = first_failed_check(r)) show_template_page("o_error2.html", game, *message);
+  add_player(r);
+  save_game(file);
+  close_game_file(file);
+  show_template_page("o_error.html", game, REGISTERED);
+}

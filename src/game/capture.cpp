@@ -1,5 +1,6 @@
 #include "game/capture.h"
 
+#include "game/cell_code.h"
 #include "store/game_state.h"
 
 namespace {
@@ -11,14 +12,12 @@ struct Direction {
 constexpr Direction DIRECTIONS[8] = {{-1, 0}, {1, 0},  {0, -1}, {0, 1},
                                      {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
-bool owned(int code) { return code >= 1 && code <= MAX_PLAYERS; }
-
 }  // namespace
 
 int capture_line(int x, int y, int who, int dx, int dy) {
   int nx = x + dx, ny = y + dy;
   if (!on_board(nx, ny)) return 0;
-  if (!owned(board_cell(x, y))) return 0;
+  if (!is_player_cell(board_cell(x, y))) return 0;
   if (board_cell(nx, ny) == who) return 1;
   int r = capture_line(nx, ny, who, dx, dy);
   if (r == 0) return 0;

@@ -1,5 +1,6 @@
 #include "game/mine_rules.h"
 
+#include "game/cell_code.h"
 #include "store/game_state.h"
 
 namespace {
@@ -18,14 +19,15 @@ bool touches_own_cell(int x, int y, int who) {
 
 int hidden_mine_owner(int x, int y) {
   int code = board_cell(x, y);
-  return code < 0 && code >= -MAX_PLAYERS ? -code : 0;
+  return is_mine_cell(code) ? -code : 0;
 }
 
 bool can_lay_mine(long long x, long long y, int who) {
   if (!on_board(x, y)) return false;
   int cx = static_cast<int>(x), cy = static_cast<int>(y);
   int code = board_cell(cx, cy);
-  if (code == CELL_START || (code >= 1 && code <= MAX_PLAYERS)) return false;
+  // Start cells, owned cells and dead cells take no mine.
+  if (!is_free_for_claim(code)) return false;
   return touches_own_cell(cx, cy, who);
 }
 

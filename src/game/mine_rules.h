@@ -3,5 +3,5 @@
 
 bool can_lay_mine(long long x, long long y, int who);
 // The slot whose hidden mine lies in on-board cell (x, y), or 0 when none
-// does. A code below -20 names no slot and hides no mine.
+// does; a dead cell (game/cell_code.h) hides none.
 int hidden_mine_owner(int x, int y);

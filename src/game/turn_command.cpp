@@ -1,6 +1,125 @@
 #include "game/turn_command.h"
 
-#include "request/diagnostic_pages.h"
+#include <string>
 
-// Not built yet: answered as an unknown mode.
-void turn_command() { form_dump_page(); }
+#include "account/account_checks.h"
+#include "game/board_rules.h"
+#include "game/claim_move.h"
+#include "game/game_cycle.h"
+#include "game/mine_move.h"
+#include "game/stored_time.h"
+#include "page/output.h"
+#include "page/template.h"
+#include "page/time_text.h"
+#include "request/form.h"
+#include "store/game_file.h"
+#include "store/game_state.h"
+
+namespace {
+
+constexpr std::size_t NAME_MAX = 33;
+constexpr std::size_t PASSWORD_MIN = 4, PASSWORD_MAX = 16;
+constexpr std::size_t COMMENT_MAX = 30;
+constexpr int COMMAND_CLAIM = 0, COMMAND_MINE = 1;
+
+struct TurnForm {
+  int game;
+  std::string name, pass;
+  int command;
+  int x, y;
+  std::string comment;
+};
+
+std::string text_field(const char* name) {
+  const char* value = form_text(name);
+  return value != nullptr ? value : "";
+}
+
+TurnForm read_turn_form() {
+  return {form_int("log"), text_field("name"),  text_field("pass"),  form_int("command"),
+          form_int("x"),   form_int("y"),       text_field("coment")};
+}
+
+struct FormCheck {
+  bool (*fails)(TurnForm& form);
+  const char* message;  // EUC-JP
+};
+
+// Tried in this order; the first failure is the one reported. The tag test
+// runs last, and leaves the comment cleaned for the move.
+const FormCheck FORM_CHECKS[] = {
+    {[](TurnForm& f) { return f.game < 1 || f.game > static_cast<int>(MAX_GAME_NUMBER); },
+     "\xa5\xd1\xa5\xe9\xa5\xe1\xa1\xbc\xa5\xbf\xa4\xac\xc9\xd4\xc0\xb5"},  // パラメータが不正
+    {[](TurnForm& f) { return f.name.empty(); },
+     "\xcc\xbe\xc1\xb0\xa4\xf2\xc6\xfe\xce\xcf\xa4\xb7\xa4\xc6\xa4\xaf\xa4\xc0\xa4\xb5"
+     "\xa4\xa4"},  // 名前を入力してください
+    {[](TurnForm& f) { return f.name.size() > NAME_MAX; },
+     "\xcc\xbe\xc1\xb0\xa4\xac\xc4\xb9\xa4\xb9\xa4\xae\xa4\xde\xa4\xb9"},  // 名前が長すぎます
+    {[](TurnForm& f) { return f.pass.size() < PASSWORD_MIN || f.pass.size() > PASSWORD_MAX; },
+     "\xa5\xd1\xa5\xb9\xa5\xef\xa1\xbc\xa5\xc9\xa4\xcf\xa3\xb4\xa1\xc1\xa3\xb1\xa3\xb6"
+     "\xca\xb8\xbb\xfa\xa4\xc7\xa4\xb9"},  // パスワードは４〜１６文字です
+    {[](TurnForm& f) { return f.command != COMMAND_CLAIM && f.command != COMMAND_MINE; },
+     "\xa5\xd1\xa5\xe9\xa5\xe1\xa1\xbc\xa5\xbf\xa4\xac\xc9\xd4\xc0\xb5\xa4\xc7\xa4\xb9"},  // パラメータが不正です
+    {[](TurnForm& f) { return f.comment.size() > COMMENT_MAX; },
+     "\xa5\xb3\xa5\xe1\xa5\xf3\xa5\xc8\xa4\xac\xc4\xb9\xa4\xb9\xa4\xae\xa4\xde\xa4\xb9"
+     "\xa1\xa3"},  // コメントが長すぎます。
+    {[](TurnForm& f) { return strip_tags(f.comment); },
+     "\xa5\xb3\xa5\xe1\xa5\xf3\xa5\xc8\xa4\xcb\xa5\xbf\xa5\xb0\xa4\xcf\xbb\xc8\xa4\xa8"
+     "\xa4\xde\xa4\xbb\xa4\xf3"},  // コメントにタグは使えません
+};
+
+// 未登録のユーザー名です。
+constexpr const char* UNKNOWN_NAME =
+    "\xcc\xa4\xc5\xd0\xcf\xbf\xa4\xce\xa5\xe6\xa1\xbc\xa5\xb6\xa1\xbc\xcc\xbe\xa4\xc7\xa4\xb9"
+    "\xa1\xa3";
+// パスワードが違います
+constexpr const char* WRONG_PASSWORD =
+    "\xa5\xd1\xa5\xb9\xa5\xef\xa1\xbc\xa5\xc9\xa4\xac\xb0\xe3\xa4\xa4\xa4\xde\xa4\xb9";
+
+bool game_open_for_moves(int64_t now) {
+  return int64_t{game_header.start_time} <= now && game_header.state == STATE_RUNNING;
+}
+
+// The stored password is compared as zero-terminated text, as it is stored.
+bool password_matches(int slot, const std::string& pass) {
+  char scrambled[PASSWORD_MAX + 1];
+  scramble_password(scrambled, pass.c_str());
+  return std::string_view(scrambled) == field_text(player_table[slot].password);
+}
+
+// The caller has printed the page of the move that filled the board.
+void finish_full_game(GameFile& file, uint32_t game, int64_t now) {
+  end_game(game);
+  game_header.last_update = to_stored_time(now);
+  game_header.state = STATE_FINISHED;
+  save_game(file);
+}
+
+}  // namespace
+
+void turn_command() {
+  print_cgi_header();
+  TurnForm form = read_turn_form();
+  for (const FormCheck& check : FORM_CHECKS) {
+    if (check.fails(form)) show_template_page("o_error2.html", form.game, check.message);
+  }
+  const auto game = static_cast<uint32_t>(form.game);
+  GameFile file = open_game_file(game, "rb+");
+  load_game(file);
+  int64_t now = now_seconds();
+  if (!game_open_for_moves(now)) show_template_page("o_no_start.html", form.game, "");
+  int slot = find_player(form.name);
+  if (slot == 0) show_template_page("o_error2.html", form.game, UNKNOWN_NAME);
+  if (!password_matches(slot, form.pass)) {
+    show_template_page("o_error2.html", form.game, WRONG_PASSWORD);
+  }
+  // Counted from 1 in the form; 64-bit, so the smallest int loses nothing.
+  long long x = static_cast<long long>(form.x) - 1, y = static_cast<long long>(form.y) - 1;
+  if (form.command == COMMAND_CLAIM) {
+    claim_move(file, game, slot, x, y, form.comment);
+  } else {
+    mine_move(file, game, slot, x, y, form.comment);
+  }
+  if (board_full()) finish_full_game(file, game, now);
+  close_game_file(file);
+}

@@ -1,6 +1,104 @@
 #include "game/view_page.h"
 
-#include "request/diagnostic_pages.h"
+#include <cstdint>
+#include <string>
+#include <string_view>
 
-// Not built yet: answered as an unknown mode.
-void view_page() { form_dump_page(); }
+#include "game/credit_footer.h"
+#include "game/view_schedule.h"
+#include "page/board_table.h"
+#include "page/output.h"
+#include "page/ranking.h"
+#include "page/template.h"
+#include "page/time_text.h"
+#include "request/form.h"
+#include "store/game_file.h"
+#include "store/game_log.h"
+#include "store/game_state.h"
+#include "store/settings.h"
+
+namespace {
+
+constexpr int32_t MAX_REFRESH_SECONDS = 1800;
+// "パラメータが不正です。"
+constexpr const char* BAD_PARAMETER =
+    "\xa5\xd1\xa5\xe9\xa5\xe1\xa1\xbc\xa5\xbf\xa4\xac\xc9\xd4\xc0\xb5\xa4\xc7\xa4\xb9\xa1\xa3";
+
+struct ViewContext {
+  int game;
+  std::string message;
+};
+
+void print_time(int64_t t) { out(local_time_text(t, DATE_MINUTES)); }
+
+struct Placeholder {
+  std::string_view name;
+  void (*print)(const ViewContext& view);
+};
+
+// The placeholders of "o_view.html"; any other name prints back in braces.
+constexpr Placeholder VIEW_PLACEHOLDERS[] = {
+    {"refresh",
+     [](const ViewContext&) {
+       int32_t t = game_header.turn_seconds;
+       outf("%d", t < MAX_REFRESH_SECONDS ? t : MAX_REFRESH_SECONDS);
+     }},
+    {"map", [](const ViewContext&) { print_board(1); }},
+    {"reload", [](const ViewContext& v) { outf("game.cgi?log=%d", v.game); }},
+    {"new_user", [](const ViewContext& v) { outf("game.cgi?mode=user_s&log=%d", v.game); }},
+    {"rq_pass", [](const ViewContext& v) { outf("game.cgi?mode=rq_pass_s&log=%d", v.game); }},
+    {"log",
+     [](const ViewContext& v) { outf("<input type=\"hidden\" name=\"log\" value=\"%d\">", v.game); }},
+    {"lastupdate", [](const ViewContext&) { print_time(game_header.last_update); }},
+    {"start_time", [](const ViewContext&) { print_time(game_header.start_time); }},
+    {"end_time",
+     [](const ViewContext&) { print_time(int64_t{game_header.start_time} + game_header.end_seconds); }},
+    {"turn_time_hh", [](const ViewContext&) { outf("%d", game_header.turn_seconds / 3600); }},
+    {"turn_time_mm", [](const ViewContext&) { outf("%d", game_header.turn_seconds / 60 % 60); }},
+    {"user_gazou", [](const ViewContext&) { print_ranking(); }},
+    // The administrator's own text, shown as the administrator wrote it.
+    {"hp", [](const ViewContext&) { out(field_text(game_header.hp)); }},
+    {"bbs", [](const ViewContext& v) { print_log(static_cast<uint32_t>(v.game)); }},
+    {"message", [](const ViewContext& v) { out(v.message); }},
+};
+
+bool fill_view(const ViewContext& view, std::string_view name) {
+  for (const Placeholder& p : VIEW_PLACEHOLDERS) {
+    if (p.name == name) {
+      p.print(view);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Runs the schedule under the data file's lock and saves what it changed.
+std::string advance_schedule(uint32_t game) {
+  GameFile file = open_game_file(game, "rb+");
+  load_game(file);
+  ScheduleResult r = run_schedule(game, now_seconds());
+  if (r.changed) save_game(file);
+  close_game_file(file);
+  return r.message;
+}
+
+void print_view(const ViewContext& view) {
+  const Settings& s = settings();
+  CreditFooter footer(CreditFooter::paragraph(s.credit_url, s.credit_text));
+  print_template(
+      "o_view.html", "game_view", [&](std::string_view name) { return fill_view(view, name); },
+      [&](std::string_view rest) { footer.print_rest(rest); });
+  footer.finish();
+}
+
+}  // namespace
+
+void view_page() {
+  print_cgi_header();
+  int game = form_int("log");
+  if (game < 1 || game > static_cast<int>(MAX_GAME_NUMBER)) {
+    show_template_page("o_error.html", game, BAD_PARAMETER);
+  }
+  ViewContext view{game, advance_schedule(static_cast<uint32_t>(game))};
+  print_view(view);
+}

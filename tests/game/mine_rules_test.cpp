@@ -32,6 +32,8 @@ TEST_F(MineRules, AFreeCellNextToAnOwnCellTakesAMine) {
       {6, 6, 2, false},           // another player's cell
       {5, 5, 1, false},           // the player's own cell
       {7, 5, CELL_EMPTY, false},  // two cells away
+      {4, 6, 21, false},          // codes play never writes are dead cells
+      {6, 4, -21, false},
   };
   for (const Case& c : cases) {
     if (c.x != 5 || c.y != 5) board_cell(c.x, c.y) = static_cast<int8_t>(c.code);

@@ -7,21 +7,18 @@
 #include <utility>
 #include <vector>
 
+#include "game/euc_text.h"
 #include "page/stdout_capture.h"
 #include "store/game_state.h"
 
 namespace {
 
-// 順位 アイコン 名前 得点 地雷残数 地中の地雷 コメント, in EUC-JP.
-const std::string HEADER =
+const std::string HEADER = euc(
     "<table border=\"1\"><tr align=\"center\" valign=\"middle\">"
-    "<td><font size=\"-1\">\xbd\xe7\xb0\xcc</font></td>"
-    "<td><font size=\"-1\">\xa5\xa2\xa5\xa4\xa5\xb3\xa5\xf3</font></td>"
-    "<td><font size=\"-1\">\xcc\xbe\xc1\xb0</font></td>"
-    "<td><font size=\"-1\">\xc6\xc0\xc5\xc0</font></td>"
-    "<td><font size=\"-1\">\xc3\xcf\xcd\xeb\xbb\xc4\xbf\xf4</font></td>"
-    "<td><font size=\"-1\">\xc3\xcf\xc3\xe6\xa4\xce\xc3\xcf\xcd\xeb</font></td>"
-    "<td><font size=\"-1\">\xa5\xb3\xa5\xe1\xa5\xf3\xa5\xc8</font></td></tr>\n";
+    "<td><font size=\"-1\">順位</font></td><td><font size=\"-1\">アイコン</font></td>"
+    "<td><font size=\"-1\">名前</font></td><td><font size=\"-1\">得点</font></td>"
+    "<td><font size=\"-1\">地雷残数</font></td><td><font size=\"-1\">地中の地雷</font></td>"
+    "<td><font size=\"-1\">コメント</font></td></tr>\n");
 
 // Slot s plays with icon s, name "p<s>", s+10 mines left, s+20 buried, comment "c<s>".
 void register_players(const std::vector<int>& scores) {

@@ -1,0 +1,132 @@
+# Sourced by run.sh and profile.sh with $root, $bench, $build and $work set:
+# builds game.cgi, the driver, the baseline and the fixture generator, and
+# makes the fixture sites and the case files in $work.
+
+# --- programs -------------------------------------------------------------
+quietly() {  # command...: its output only when it fails
+  if ! "$@" >"$work/command.log" 2>&1; then cat "$work/command.log" >&2; exit 1; fi
+}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  quietly cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGAME_TESTS=OFF
+fi
+quietly cmake --build "$build" -j "$(nproc)" --target game.cgi game_core
+game_cgi=$build/game.cgi
+cflags=(-O2 -Wall -Wextra -Werror)
+cc "${cflags[@]}" -static -o "$work/driver" "$bench/driver.c"
+cc "${cflags[@]}" -static -o "$work/baseline" "$bench/baseline.c"
+c++ -std=c++20 "${cflags[@]}" -I "$root/src" -o "$work/make_fixture" "$bench/make_fixture.cpp" \
+  "$build/libgame_core.a"
+
+# --- fixtures -------------------------------------------------------------
+euc() { iconv -f UTF-8 -t EUC-JP; }
+
+# The rules section of the game page's template, repeated `copies` times in
+# all: 1 is the template as a site would write it.
+view_template() {  # copies
+  awk -v copies="$1" '
+    /<ul class="rules">/ { in_rules = 1 }
+    in_rules { block = block $0 "\n"; if (/<\/ul>/) { in_rules = 0; for (i = 0; i < copies; i++) printf "%s", block }; next }
+    { print }' "$bench/templates/o_view.html"
+}
+
+# A site directory: game.conf, the templates and game 1 of the scenario.
+make_site() {  # dir scenario log_entries [rules_copies]
+  local dir=$1 copies=${4:-1}
+  mkdir -p "$dir"
+  printf 'password_key = 00112233445566778899aabbccddeeff\ncredit_url = https://example.jp/\ncredit_text = game.cgi\n' \
+    >"$dir/game.conf"
+  view_template "$copies" | euc >"$dir/o_view.html"
+  local page
+  for page in put time put_error expl mine mine_error mine_nothing mine_expl; do
+    sed "s/@PAGE@/$page/; s/@TEXT@/結果：$page/" "$bench/templates/o_move.html" | euc >"$dir/o_$page.html"
+  done
+  for page in error error2 no_start rq_pass; do
+    sed "s/@PAGE@/$page/" "$bench/templates/o_message.html" | euc >"$dir/o_$page.html"
+  done
+  euc <"$bench/templates/o_user_s.html" >"$dir/o_user_s.html"
+  euc <"$bench/templates/o_admin_s.html" >"$dir/o_admin_s.html"
+  "$work/make_fixture" "$dir" "$2" "$3"
+}
+
+sites=$work/sites
+make_site "$sites/view" view 1000
+make_site "$sites/claim" claim 1000
+make_site "$sites/mine" mine 1000
+make_site "$sites/register" register 1000
+for n in 100 10000; do make_site "$sites/view_log$n" view "$n"; done
+for copies in 0 10 40; do make_site "$sites/view_tpl$copies" view 1000 "$copies"; done
+
+player1=%A5%D7%A5%EC%A5%A4%A5%E4%A1%BC01   # プレイヤー01 in EUC-JP, URL-encoded
+comment=%A4%E8%A4%ED%A4%B7%A4%AF          # よろしく
+newcomer=%BF%B7%BF%CD                      # 新人
+printf 'mode=game&log=1&name=%s&pass=pass0001&command=0&x=8&y=8&coment=%s' "$player1" "$comment" \
+  >"$work/claim.body"
+printf 'mode=game&log=1&name=%s&pass=pass0001&command=1&x=8&y=8&coment=%s' "$player1" "$comment" \
+  >"$work/mine.body"
+printf 'mode=new_user&log=1&name=%s&mail=newcomer%%40example.jp&pass1=pass2020&pass2=pass2020&icon=20' \
+  "$newcomer" >"$work/register.body"
+printf 'log_in=1&name=%s&pass=pass0001&command=0&x=8&y=8&coment=%s&submit=%%B7%%E8%%C4%%EA' \
+  "$player1" "$comment" >"$work/dump.body"
+
+# The environment lighttpd gives a CGI program.
+server_env() {  # method query
+  cat <<EOF
+env GATEWAY_INTERFACE=CGI/1.1
+env SERVER_SOFTWARE=lighttpd/1.4.69
+env SERVER_NAME=127.0.0.1
+env SERVER_ADDR=127.0.0.1
+env SERVER_PORT=8080
+env SERVER_PROTOCOL=HTTP/1.1
+env REDIRECT_STATUS=200
+env REQUEST_METHOD=$1
+env QUERY_STRING=$2
+env REQUEST_URI=/game.cgi${2:+?$2}
+env SCRIPT_NAME=/game.cgi
+env DOCUMENT_ROOT=/srv/game
+env SCRIPT_FILENAME=/srv/game/game.cgi
+env REMOTE_ADDR=192.0.2.44
+env REMOTE_PORT=51514
+env HTTP_HOST=127.0.0.1:8080
+env HTTP_USER_AGENT=Mozilla/5.0 (X11; Linux x86_64; rv:115.0) Gecko/20100101 Firefox/115.0
+env HTTP_ACCEPT=text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8
+env HTTP_ACCEPT_LANGUAGE=ja,en-US;q=0.7,en;q=0.3
+env HTTP_ACCEPT_ENCODING=gzip, deflate
+env HTTP_CONNECTION=keep-alive
+env HTTP_REFERER=http://127.0.0.1:8080/game.cgi?log=1
+EOF
+  if [ "$1" = POST ]; then echo "env CONTENT_TYPE=application/x-www-form-urlencoded"; fi
+}
+
+view_case() {  # name site
+  printf 'case %s\ndir %s\n' "$1" "$2"
+  server_env GET log=1
+  echo "expect page:view"
+}
+
+post_case() {  # name site body expected...
+  printf 'case %s\ndir %s\nstdin %s\n' "$1" "$2" "$3"
+  server_env POST ""
+  printf 'restore data0001.cgi\nrestore bbsd0001.log\n'
+  shift 3
+  local text
+  for text in "$@"; do echo "expect $text"; done
+}
+
+{
+  view_case game_page "$sites/view"
+  post_case claim "$sites/claim" "$work/claim.body" "page:put" "奪取数：16"
+  post_case mine_explodes "$sites/mine" "$work/mine.body" "page:mine_expl" "プレイヤー02"
+  post_case registration "$sites/register" "$work/register.body" "page:error" "登録完了しました"
+  printf 'case settings_form\ndir %s\n' "$sites/view"
+  server_env GET "mode=admin_s&log=1&admin_pass=adminpass"
+  echo "expect page:admin_s"
+  printf 'case form_dump\ndir %s\nstdin %s\n' "$sites/view" "$work/dump.body"
+  server_env POST ""
+  echo "expect FORM VARIABLES"
+} | euc >"$work/requests.cases"
+
+{
+  for n in 100 10000; do view_case "game_page_log$n" "$sites/view_log$n"; done
+  view_case game_page_log1000 "$sites/view"
+  for copies in 0 10 40; do view_case "game_page_rules$copies" "$sites/view_tpl$copies"; done
+} | euc >"$work/growth.cases"

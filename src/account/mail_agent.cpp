@@ -1,0 +1,74 @@
+#include "account/mail_agent.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "account/sendmail_program.h"
+#include "store/fatal_error.h"
+
+extern char** environ;
+
+namespace {
+
+[[noreturn]] void mail_failed(int error) {
+  errno = error;
+  fatal_error("sendmail");
+}
+
+// The agent's standard input is the pipe; its standard output goes to our
+// standard error, so that nothing it prints can land in the page.
+pid_t start_agent(const std::string& recipient, int input) {
+  const char* program = sendmail_program();
+  char* argv[] = {const_cast<char*>(program), const_cast<char*>("--"),
+                  const_cast<char*>(recipient.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) mail_failed(error);
+  return pid;
+}
+
+// Returns 0, or the error that stopped the writing.
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) mail_failed(errno);
+  }
+  return status;
+}
+
+}  // namespace
+
+void send_mail(const std::string& recipient, std::string_view message) {
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) mail_failed(errno);
+  const pid_t pid = start_agent(recipient, pipe_fds[0]);
+  ::close(pipe_fds[0]);
+  // An agent that stops reading must not kill this process before it can
+  // answer: a failed write is reported below.
+  ::signal(SIGPIPE, SIG_IGN);
+  const int write_error = write_all(pipe_fds[1], message);
+  ::close(pipe_fds[1]);
+  const int status = wait_for(pid);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) mail_failed(0);
+  if (write_error != 0) mail_failed(write_error);
+}

@@ -1,0 +1,68 @@
+#include "account/settings_form.h"
+
+#include <cstdio>
+
+#include "account/account_form.h"
+#include "account/account_texts.h"
+#include "request/form.h"
+#include "store/game_state.h"
+
+namespace {
+
+constexpr int SECONDS_PER_MINUTE = 60;
+constexpr int SECONDS_PER_HOUR = 3600;
+
+// Minutes from a form become whole seconds, cut toward zero.
+int32_t minutes_to_seconds(double minutes) {
+  return static_cast<int32_t>(minutes * SECONDS_PER_MINUTE);
+}
+
+}  // namespace
+
+SettingsForm read_settings_form() {
+  SettingsForm f;
+  f.hp = text_field("hp");
+  f.mail = text_field("mail");
+  f.start = {form_int("yy"), form_int("md"), form_int("dd"), form_int("hh"), form_int("mm")};
+  f.end_time = form_int("end_time");
+  f.turn_time = form_real("turn_time");
+  f.next_time = form_real("next_time");
+  f.maxplayer = form_int("maxplayer");
+  f.mine = form_int("mine");
+  f.mine_range = form_int("mine_range");
+  f.mine_bonus = form_int("mine_bonus");
+  return f;
+}
+
+std::optional<std::string> first_failure(std::initializer_list<FieldCheck> checks) {
+  for (const FieldCheck& check : checks)
+    if (!check.passes) return check.message;
+  return std::nullopt;
+}
+
+// NaN and the infinities from a decimal field fail here.
+bool in_range(double value, double low, double high) { return value >= low && value <= high; }
+
+bool hp_fits(std::string_view hp) { return hp.size() < sizeof(GameHeader::hp); }
+bool mail_fits(std::string_view mail) { return mail.size() < sizeof(PlayerRecord::mail); }
+
+std::string max_players_message() {
+  char text[64];
+  std::snprintf(text, sizeof text, MAX_PLAYERS_FORMAT, MAX_PLAYERS);
+  return text;
+}
+
+void apply_settings_form(const SettingsForm& f) {
+  game_header.start_time = game_header.next_start = start_date_time(f.start);
+  set_field_text(player_table[0].mail, f.mail);
+  set_field_text(player_table[0].name, "Administrator");
+  set_field_text(game_header.hp, f.hp);
+  // The checks bound every value, so each product fits 32 bits.
+  game_header.turn_seconds = minutes_to_seconds(f.turn_time);
+  game_header.restart_seconds = minutes_to_seconds(f.next_time);
+  game_header.end_seconds = f.end_time * SECONDS_PER_HOUR;
+  game_header.max_players = f.maxplayer;
+  game_header.mine_count = f.mine;
+  game_header.mine_range = f.mine_range;
+  game_header.mine_bonus = f.mine_bonus;
+}

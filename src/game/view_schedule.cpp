@@ -1,0 +1,110 @@
+#include "game/view_schedule.h"
+
+#include "game/game_cycle.h"
+#include "page/time_text.h"
+#include "store/game_state.h"
+
+namespace {
+
+enum class Outcome {
+  START_AHEAD,       // the game's first start lies in the future
+  IN_GAME,           // within the current game's time
+  FIRST_HALF_PAUSE,  // over, and the board not yet cleared
+  CLEARED,           // board cleared, the next game has not begun
+  NEXT_STARTED,      // the next game's start has come
+  NEXT_MISSED,       // the next game's own time has passed as well
+};
+
+enum class Message { NONE, START, END };
+
+// Decides the outcome; on the way it ends a game whose time is up and, from
+// the half-way point of the pause, clears the board for the next one. Every
+// sum of times is taken in 64 bits; the fields are 32-bit.
+Outcome decide(uint32_t game, int64_t now, ScheduleResult& r) {
+  GameHeader& h = game_header;
+  if (h.next_start == h.start_time && h.next_start > now) return Outcome::START_AHEAD;
+  if (int64_t{h.start_time} + h.end_seconds > now && h.state != STATE_FINISHED) return Outcome::IN_GAME;
+  if (h.state <= STATE_RUNNING) {
+    end_game(game);
+    r.changed = true;
+  }
+  // Half-way between one turn after the end and the next start.
+  const int64_t half_way = h.next_start / 2 + (int64_t{h.last_update} + h.turn_seconds) / 2;
+  if (now < half_way) return Outcome::FIRST_HALF_PAUSE;
+  if (h.state != STATE_WAITING) {
+    start_game(game);
+    r.changed = true;
+  }
+  if (now < h.next_start) return Outcome::CLEARED;
+  if (now < int64_t{h.next_start} + h.end_seconds) return Outcome::NEXT_STARTED;
+  return Outcome::NEXT_MISSED;
+}
+
+// A new state is a change to save.
+void set_state(ScheduleResult& r, int32_t state) {
+  game_header.state = state;
+  r.changed = true;
+}
+
+Message in_game(ScheduleResult& r) {
+  switch (game_header.state) {
+    case STATE_RUNNING: return Message::NONE;
+    case STATE_CREATED:
+    case STATE_WAITING: set_state(r, STATE_RUNNING); return Message::NONE;
+    default: set_state(r, STATE_FINISHED); return Message::END;
+  }
+}
+
+Message apply(Outcome o, uint32_t game, ScheduleResult& r) {
+  GameHeader& h = game_header;
+  switch (o) {
+    case Outcome::START_AHEAD: return Message::START;
+    case Outcome::IN_GAME: return in_game(r);
+    case Outcome::FIRST_HALF_PAUSE:
+      if (h.state == STATE_WAITING) {
+        end_game(game);
+        r.changed = true;
+      }
+      if (h.state != STATE_FINISHED) set_state(r, STATE_FINISHED);
+      return Message::END;
+    case Outcome::CLEARED:
+      if (h.state != STATE_WAITING) {
+        h.start_time = h.next_start;
+        set_state(r, STATE_WAITING);
+      }
+      return Message::START;
+    case Outcome::NEXT_STARTED:
+      h.start_time = h.next_start;
+      set_state(r, STATE_RUNNING);
+      return Message::NONE;
+    case Outcome::NEXT_MISSED:
+      end_game(game);
+      start_game(game);
+      h.start_time = h.next_start;
+      set_state(r, STATE_WAITING);
+      return Message::START;
+  }
+  return Message::NONE;
+}
+
+// "ゲーム開始時刻は %s です。" and "ゲームは終了しました。<p>次の開始時刻は %s です。"
+std::string message_text(Message m) {
+  if (m == Message::NONE) return {};
+  std::string when = local_time_text(game_header.next_start, DATE_MINUTES);
+  if (m == Message::START) {
+    return "\xa5\xb2\xa1\xbc\xa5\xe0\xb3\xab\xbb\xcf\xbb\xfe\xb9\xef\xa4\xcf " + when +
+           " \xa4\xc7\xa4\xb9\xa1\xa3";
+  }
+  return "\xa5\xb2\xa1\xbc\xa5\xe0\xa4\xcf\xbd\xaa\xce\xbb\xa4\xb7\xa4\xde\xa4\xb7\xa4\xbf\xa1\xa3"
+         "<p>\xbc\xa1\xa4\xce\xb3\xab\xbb\xcf\xbb\xfe\xb9\xef\xa4\xcf " +
+         when + " \xa4\xc7\xa4\xb9\xa1\xa3";
+}
+
+}  // namespace
+
+ScheduleResult run_schedule(uint32_t game, int64_t now) {
+  ScheduleResult r;
+  Outcome o = decide(game, now, r);
+  r.message = message_text(apply(o, game, r));
+  return r;
+}

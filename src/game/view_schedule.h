@@ -1,0 +1,15 @@
+#pragma once
+// The schedule that every view of the game page runs: it ends a game whose
+// time is up, clears the board for the next one half-way through the pause
+// and starts a waiting game when its start has come.
+
+#include <cstdint>
+#include <string>
+
+struct ScheduleResult {
+  bool changed = false;  // the loaded game must be saved
+  std::string message;   // for the page; empty while a game runs
+};
+
+// Works on the loaded game; `now` is the time of the view.
+ScheduleResult run_schedule(uint32_t game, int64_t now);

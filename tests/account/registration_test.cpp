@@ -1,0 +1,197 @@
+// Registration through the real binary: the form with its icon choices, the
+// checks in their order, and the record that a registration appends.
+
+#include <ctime>
+
+#include "account_site.h"
+
+namespace account_test {
+namespace {
+
+constexpr char8_t FULL[] =
+    u8"申し訳ありません。定員に達したので新規登録の受付を終了しました。<br>"
+    u8"次回のゲームへのご参加をお待ちしております。";
+
+std::string icon_button(int icon) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "<input type=\"radio\" name=\"icon\" value=\"%d\"><img src=\"gifs/%02d.gif\" "
+                "width=\"32\" height=\"32\">\n",
+                icon, icon);
+  return text;
+}
+
+class Registration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site.create();
+    site.write_file("o_user_s.html", "<form>{log}\n{gazou}{message}{start_time}\n</form>\n");
+  }
+  std::string form_page() const { return site.page({{"mode", "user_s"}, {"log", "1"}}); }
+  void set_header_int(std::size_t offset, int32_t value) const {
+    std::string image = site.data();
+    put_le32(image, offset, value);
+    site.set_data(image);
+  }
+  AccountSite site;
+};
+
+TEST_F(Registration, FormOffersTheFreeIconsFivePerRow) {
+  std::string all;
+  for (int icon = 1; icon <= 20; ++icon) all += icon_button(icon) + (icon % 5 == 0 ? "<br>\n" : "");
+  EXPECT_EQ(form_page(), "<form><input type=\"hidden\" name=\"log\" value=\"1\">\n" + all +
+                             "{message}{start_time}\n</form>\n");
+
+  for (int icon = 1; icon <= 3; ++icon) site.register_player(numbered("p", icon), icon);
+  std::string free;
+  for (int icon = 4; icon <= 20; ++icon)
+    free += icon_button(icon) + (icon == 8 || icon == 13 || icon == 18 ? "<br>\n" : "");
+  EXPECT_NE(form_page().find(free + "{message}"), std::string::npos) << form_page();
+}
+
+TEST_F(Registration, FormRefusals) {
+  for (const char* log : {"0", "-1", "1001"})
+    EXPECT_EQ(site.page({{"mode", "user_s"}, {"log", log}}),
+              error_page(u8"パラメータが不正", std::atoi(log)));
+
+  CgiResult missing = site.request({{"mode", "user_s"}, {"log", "2"}});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(page_body(missing).rfind("Error : game data open", 0), 0u);
+
+  site.remove("o_user_s.html");
+  CgiResult no_template = site.request({{"mode", "user_s"}, {"log", "1"}});
+  EXPECT_EQ(no_template.status, 1);
+  EXPECT_EQ(page_body(no_template).rfind("Error : user_s", 0), 0u);
+}
+
+TEST_F(Registration, BothModesShowTheCapacityFirst) {
+  site.register_player("one", 1);
+  site.register_player("two", 2);
+  set_header_int(layout::MAX_PLAYERS, 2);
+  const std::string before = site.data();
+  EXPECT_EQ(form_page(), error_page(FULL));
+  // Even a request whose every entry is malformed.
+  EXPECT_EQ(site.page({{"mode", "new_user"}, {"log", "1"}, {"name", "<b>"}}), error_page(FULL));
+  EXPECT_EQ(site.data(), before);
+}
+
+TEST_F(Registration, AFinishedGameTakesNoPlayers) {
+  set_header_int(layout::STATE, 2);
+  EXPECT_EQ(form_page(), "o_no_start:\n");
+  EXPECT_EQ(site.page(AccountSite::registration("late", 1)), "o_no_start:\n");
+}
+
+TEST_F(Registration, ADamagedPlayerLimitNeverOpensMoreThanTwentySlots) {
+  set_header_int(layout::MAX_PLAYERS, 20);
+  for (int icon = 1; icon <= 20; ++icon) site.register_player(numbered("p", icon), icon);
+  set_header_int(layout::MAX_PLAYERS, 50);
+  const std::string before = site.data();
+  EXPECT_EQ(site.page(AccountSite::registration("p21", 1)), error_page(FULL));
+  EXPECT_EQ(form_page(), error_page(FULL));
+  EXPECT_EQ(site.data(), before);
+}
+
+struct StepCase {
+  Fields changes;
+  std::u8string message;  // empty: registered
+};
+
+TEST_F(Registration, ChecksRunInOrderAndTheFirstFailureIsReported) {
+  site.register_player("taken", 1);
+  const std::string base = site.data();
+  const std::string name32 = euc(u8"あいうえおかきくけこさしすせそた");  // 16 characters
+  const StepCase cases[] = {
+      {{{"name", "<b>x</b>"}, {"icon", "0"}}, u8"名前にタグは使えません"},
+      {{{"name", "ab<c"}}, u8"名前にタグは使えません"},
+      {{{"name", ">>>"}, {"icon", "0"}}, u8"名前を入力してください"},
+      {{{"name", "<absent>"}}, u8"名前を入力してください"},
+      {{{"name", name32}}, u8""},
+      {{{"name", name32 + "x"}, {"icon", "0"}}, u8"名前が長すぎます"},
+      {{{"name", std::string(33, 'n')}}, u8"名前が長すぎます"},
+      {{{"name", std::string(32, 'n') + ">"}}, u8""},
+      {{{"icon", "0"}, {"mail", "bad"}}, u8"画像を選択してください"},
+      {{{"icon", "<absent>"}}, u8"画像を選択してください"},
+      {{{"icon", "21"}}, u8"画像を選択してください"},
+      {{{"name", "taken"}, {"icon", "1"}}, u8"同じ名前のユーザーが既に登録されています"},
+      {{{"name", "tak>en"}}, u8"同じ名前のユーザーが既に登録されています"},
+      {{{"name", "Taken"}}, u8""},
+      {{{"name", "Administrator"}}, u8""},
+      {{{"icon", "1"}, {"mail", std::string(49, 'm')}}, u8"その画像は既に使用されています"},
+      {{{"mail", std::string(38, 'm') + "@example.jp"}, {"pass1", "x"}},
+       u8"メールアドレスが長すぎます"},  // 49 bytes
+      {{{"mail", std::string(37, 'm') + "@example.jp"}}, u8""},  // 48 bytes
+      {{{"mail", "player@example"}}, u8"メールアドレスが間違っています"},
+      {{{"mail", "<absent>"}}, u8""},
+      {{{"pass1", "abc"}, {"pass2", "abd"}}, u8"パスワードは４〜１６文字にしてください"},
+      {{{"pass1", std::string(17, 'p')}, {"pass2", "x"}}, u8"パスワードは４〜１６文字にしてください"},
+      {{{"pass1", "<absent>"}}, u8"パスワードは４〜１６文字にしてください"},
+      {{{"pass1", "abcd"}, {"pass2", "abcd"}}, u8""},
+      {{{"pass1", std::string(16, 'p')}, {"pass2", std::string(16, 'p')}}, u8""},
+      {{{"pass2", "playerpasS"}}, u8"確認用パスワードが一致しません"},
+      {{{"pass2", "<absent>"}}, u8"確認用パスワードが一致しません"},
+  };
+  const Fields valid = AccountSite::registration("newcomer", 2, "new@example.jp");
+  for (const StepCase& c : cases) {
+    site.set_data(base);
+    const std::string what = c.changes.front().first + "=" + c.changes.front().second;
+    CgiResult r = site.request(with(valid, c.changes));
+    EXPECT_EQ(r.status, 0) << what;
+    if (c.message.empty()) {
+      EXPECT_EQ(page_body(r), error_page(u8"登録完了しました")) << what;
+      EXPECT_EQ(le32(site.data(), layout::PLAYER_COUNT), 2) << what;
+    } else {
+      EXPECT_EQ(page_body(r), error2_page(c.message)) << what;
+      EXPECT_EQ(site.data(), base) << what;
+    }
+  }
+}
+
+TEST_F(Registration, GameNumberChecks) {
+  for (const char* log : {"0", "-1", "1001"}) {
+    Fields f = with(AccountSite::registration("p", 1), {{"log", log}});
+    EXPECT_EQ(site.page(f), error2_page(u8"パラメータが不正です。", std::atoi(log)));
+  }
+  CgiResult missing = site.request(with(AccountSite::registration("p", 1), {{"log", "1000"}}));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(page_body(missing).rfind("Error : " + euc(u8"ファイルが不在"), 0), 0u) << missing.out;
+}
+
+TEST_F(Registration, AppendsTheRecordInTheNextSlot) {
+  site.register_player("first", 7);
+  std::string image = site.data();
+  put_le32(image, layout::MINE_COUNT, 9);
+  site.set_data(image);
+  const int64_t before = std::time(nullptr);
+  site.register_player("se>co>nd", 12, "second@example.jp", "secret12");
+  image = site.data();
+  ASSERT_EQ(image.size(), layout::FILE_SIZE);
+  EXPECT_EQ(le32(image, layout::PLAYER_COUNT), 2);
+  EXPECT_EQ(slot_text(image, 2, layout::NAME, layout::NAME_SIZE), "second");
+  EXPECT_EQ(slot_text(image, 2, layout::PASSWORD, layout::PASSWORD_SIZE), scrambled("secret12"));
+  EXPECT_EQ(slot_text(image, 2, layout::MAIL, layout::MAIL_SIZE), "second@example.jp");
+  EXPECT_EQ(slot_text(image, 2, layout::COMMENT, layout::COMMENT_SIZE), "&nbsp");
+  EXPECT_EQ(slot_int(image, 2, layout::ICON), 12);
+  EXPECT_EQ(slot_int(image, 2, layout::MINES_LEFT), 9);
+  EXPECT_EQ(slot_int(image, 2, layout::SCORE), 0);
+  EXPECT_EQ(slot_int(image, 2, layout::MINES_BURIED), 0);
+  const int32_t now = slot_int(image, 2, layout::LAST_TURN);
+  EXPECT_GE(now, before);
+  EXPECT_LE(now, std::time(nullptr));
+  EXPECT_EQ(slot_int(image, 2, layout::NEXT_TURN), now);
+  EXPECT_EQ(le32(image, layout::LAST_UPDATE), now);
+  EXPECT_EQ(slot_text(image, 1, layout::NAME, layout::NAME_SIZE), "first");
+  EXPECT_EQ(slot_int(image, 1, layout::MINES_LEFT), 5);
+  EXPECT_EQ(slot_text(image, 0, layout::NAME, layout::NAME_SIZE), "Administrator");
+}
+
+TEST_F(Registration, TwentyPlayersFillTheTable) {
+  set_header_int(layout::MAX_PLAYERS, 20);
+  for (int icon = 1; icon <= 20; ++icon) site.register_player(numbered("p", icon), icon);
+  const std::string image = site.data();
+  EXPECT_EQ(le32(image, layout::PLAYER_COUNT), 20);
+  EXPECT_EQ(slot_text(image, 20, layout::NAME, layout::NAME_SIZE), "p20");
+  EXPECT_EQ(form_page(), error_page(FULL));
+}
+
+}  // namespace
+}  // namespace account_test

@@ -1,0 +1,258 @@
+// Plays a game in Debian's chromium against the real server, started by
+// scripts/serve.sh on a free port: creation, registration, claims, a mine and
+// its blast, the turn timer, and the files that must never be served.
+// Screenshots go to test-output/browser/.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, execFileSync } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const shots = path.join(repo, "test-output", "browser");
+const siteDir = fs.mkdtempSync(path.join(os.tmpdir(), "game-site-"));
+
+const ADMIN = { pass: "admin-pass", mail: "admin@example.com" };
+const YAMADA = { name: "山田太郎", pass: "yamada-pass", mail: "yamada@example.com", icon: 1 };
+const SATO = { name: "佐藤花子", pass: "sato-pass", mail: "sato@example.com", icon: 2 };
+// EUC-JP has no emoji: the browser sends it as a numeric character reference.
+const YUKI = { name: "ゆき😀", pass: "yuki-pass", mail: "", icon: 3 };
+
+let server, base, browser, page;
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once("error", reject);
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+// Starts the serve command and resolves once it answers on its port.
+function startServer(port) {
+  const child = spawn(path.join(repo, "scripts/serve.sh"), ["--port", String(port), "--dir", siteDir],
+    { cwd: repo, detached: true, stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  child.stdout.on("data", (d) => { output += d; });
+  child.stderr.on("data", (d) => { output += d; });
+  return new Promise((resolve, reject) => {
+    const deadline = Date.now() + 600_000;
+    child.once("exit", (code) => reject(new Error(`serve.sh exited with ${code}:\n${output}`)));
+    (async function poll() {
+      try {
+        const r = await fetch(`http://127.0.0.1:${port}/index.html`);
+        if (r.ok && output.includes("game page")) { child.removeAllListeners("exit"); resolve(child); return; }
+      } catch { /* not listening yet */ }
+      if (Date.now() > deadline) reject(new Error(`serve.sh did not answer:\n${output}`));
+      else setTimeout(poll, 250);
+    })();
+  });
+}
+
+function stopServer(child) {
+  if (!child || child.exitCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    child.once("exit", resolve);
+    process.kill(-child.pid, "SIGTERM");
+  });
+}
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  return execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
+}
+
+async function shot(name, options = {}) {
+  await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true, ...options });
+}
+
+async function gamePage() {
+  await page.goto(`${base}/game.cgi?log=1`);
+  return page;
+}
+
+async function register(player) {
+  await gamePage();
+  await page.getByRole("link", { name: "参加登録" }).click();
+  await page.getByLabel("名前", { exact: true }).pressSequentially(player.name);
+  await page.getByLabel("メールアドレス").fill(player.mail);
+  await page.getByLabel("パスワード", { exact: true }).fill(player.pass);
+  await page.getByLabel("パスワード(確認)").fill(player.pass);
+  await page.locator(`input[name="icon"][value="${player.icon}"]`).check();
+  await page.getByRole("button", { name: "登録する" }).click();
+  assert.match(await page.locator("main").innerText(), /登録完了しました/);
+}
+
+// Fills the move form of the game page and clicks the cell (x, y), counted from 1.
+async function move(player, command, x, y, comment) {
+  await gamePage();
+  await page.getByLabel("名前", { exact: true }).fill(player.name);
+  await page.getByLabel("パスワード", { exact: true }).fill(player.pass);
+  await page.getByLabel(command === 0 ? "陣地を取る" : "地雷を埋める").check();
+  await page.getByLabel("コメント").fill(comment);
+  await page.locator(`#board img[onclick="s(${x},${y})"]`).click();
+  await page.waitForLoadState();
+  return page.locator("main").innerText();
+}
+
+async function fetchRaw(urlPath) {
+  const r = await fetch(base + urlPath);
+  return { status: r.status, type: r.headers.get("content-type"), bytes: Buffer.from(await r.arrayBuffer()) };
+}
+
+function eucText(bytes) {
+  return new TextDecoder("euc-jp").decode(bytes);
+}
+
+before(async () => {
+  fs.mkdirSync(shots, { recursive: true });
+  const port = await freePort();
+  base = `http://127.0.0.1:${port}`;
+  server = await startServer(port);
+  const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync"];
+  browser = await chromium.launch({ executablePath: chromiumPath(), args });
+  page = await browser.newPage({ viewport: { width: 1100, height: 900 } });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  await stopServer(server);
+  fs.rmSync(siteDir, { recursive: true, force: true });
+});
+
+test("a game played in the browser", async (t) => {
+  await t.test("the creation page creates the game with a start in the past", async () => {
+    await page.goto(`${base}/create.html`);
+    const start = new Date(Date.now() - 2 * 24 * 3600 * 1000);
+    await page.getByLabel("管理者パスワード").fill(ADMIN.pass);
+    await page.getByLabel("パスワード(確認)").fill(ADMIN.pass);
+    await page.getByLabel("ホームページ").fill("http://127.0.0.1/");
+    await page.getByLabel("メールアドレス").fill(ADMIN.mail);
+    const date = { 年: start.getFullYear(), 月: start.getMonth() + 1, 日: start.getDate(), 時: 9, 分: 0 };
+    for (const [label, value] of Object.entries(date)) await page.getByLabel(label, { exact: true }).fill(String(value));
+    await page.getByLabel("1ターンの長さ").fill("10");
+    await page.getByLabel("地雷の爆破範囲").fill("2");
+    await shot("01-create");
+    await page.getByRole("button", { name: "ゲームを作成する" }).click();
+    assert.match(await page.locator("main").innerText(), /ゲームを作成しました/);
+  });
+
+  await t.test("the game page runs at once and offers the eight start cells", async () => {
+    await gamePage();
+    assert.equal(await page.locator("#board img[onclick]").count(), 8);
+    assert.equal(await page.locator('#board img[src="gifs/-1.gif"]').count(), 8);
+    assert.equal(await page.locator(".message").innerText(), "");
+    assert.match(await page.locator("#log").innerText(), /ゲーム開始/);
+    await shot("02-new-game");
+  });
+
+  await t.test("players register with Japanese names typed into the form", async () => {
+    await register(YAMADA);
+    await register(SATO);
+    await gamePage();
+    const ranking = await page.locator("#ranking").innerText();
+    assert.match(ranking, /山田太郎/);
+    assert.match(ranking, /佐藤花子/);
+  });
+
+  await t.test("a name with an emoji arrives as a character reference and displays", async () => {
+    await register(YUKI);
+    const raw = await fetchRaw("/game.cgi?log=1");
+    assert.ok(eucText(raw.bytes).includes("ゆき&#128512;"), "stored as EUC-JP text with a reference");
+    await gamePage();
+    assert.match(await page.locator("#ranking").innerText(), /ゆき😀/);
+  });
+
+  await t.test("a click on a start cell claims it and shows the countdown to the next turn", async () => {
+    const text = await move(YAMADA, 0, 7, 7, "よろしく");
+    assert.match(text, /陣地を取りました/);
+    assert.match(await page.locator("#countdown-left").innerText(), /^(9分\d+秒|10分0秒)$/);
+    await shot("03-claimed");
+  });
+
+  await t.test("a second claim before the next turn shows the turn timer page", async () => {
+    const text = await move(YAMADA, 0, 7, 8, "");
+    assert.match(text, /まだ次のターンではありません/);
+    assert.match(await page.locator("#countdown-left").innerText(), /分\d+秒$/);
+    await shot("04-turn-timer");
+  });
+
+  await t.test("a mine is laid next to the player's own cell without using the turn", async () => {
+    const text = await move(YAMADA, 1, 8, 8, "罠です");
+    assert.match(text, /地雷を埋めました/);
+    // The mine is hidden: the cell still looks empty.
+    assert.equal(await page.locator("#board tr").nth(8).locator("img").nth(7).getAttribute("src"), "gifs/00.gif");
+  });
+
+  await t.test("the other player steps on the mine and the blast hands the cell to its owner", async () => {
+    const text = await move(SATO, 0, 8, 8, "あっ");
+    assert.match(text, /山田太郎 の地雷を踏みました/);
+    assert.equal(await page.locator("#board tr").nth(8).locator("img").nth(7).getAttribute("src"), "gifs/01.gif");
+    assert.ok(await page.locator('#board img[src="gifs/-2.gif"]').count() > 0, "the blast left craters");
+    await shot("05-blast");
+  });
+
+  await t.test("a cell can be claimed from the keyboard", async () => {
+    await gamePage();
+    await page.getByLabel("名前", { exact: true }).fill(YUKI.name);
+    await page.getByLabel("パスワード", { exact: true }).fill(YUKI.pass);
+    const cell = page.locator('#board img[onclick="s(5,8)"]');
+    assert.match(await cell.getAttribute("alt"), /^5列8行 開始地点/);
+    await cell.focus();
+    await page.keyboard.press("Enter");
+    await page.waitForLoadState();
+    assert.match(await page.locator("main").innerText(), /陣地を取りました/);
+  });
+
+  await t.test("the game page shows the ranking, the log and the times", async () => {
+    await gamePage();
+    const rows = page.locator("#ranking tr");
+    assert.match(await rows.nth(1).innerText(), /^1\s+山田太郎\s+2\s+4\s+0\s+罠です/);
+    const log = await page.locator("#log").innerText();
+    assert.match(log, /奪取:00 {2}host : 127\.0\.0\.1\n山田太郎「よろしく」/);
+    assert.match(log, /地雷を設置 host/);
+    assert.match(log, /山田太郎の地雷を踏む host : 127\.0\.0\.1\n佐藤花子「あっ」/);
+    assert.match(await page.locator("dl.times").innerText(), /1ターン\s+0時間10分/);
+    for (const alt of await page.locator("#board img").evaluateAll((imgs) => imgs.map((i) => i.alt))) {
+      assert.ok(alt.length > 0, "every board image has a text");
+    }
+    await shot("06-game-in-progress");
+    await page.setViewportSize({ width: 390, height: 844 });
+    await gamePage();
+    const width = await page.evaluate(() => document.documentElement.scrollWidth);
+    assert.ok(width <= 390, `the page fits a phone (${width} pixels wide)`);
+    await shot("07-phone");
+    await page.setViewportSize({ width: 1100, height: 900 });
+  });
+
+  await t.test("the server refuses the game's files and declares the pages' charsets", async () => {
+    for (const p of ["/data0001.cgi", "/bbsd0001.log", "/game.conf", "/o_view.html", "/bbsd_tmp"]) {
+      assert.equal((await fetchRaw(p)).status, 403, p);
+    }
+    assert.equal((await fetchRaw("/gifs/01.gif")).type, "image/gif");
+    assert.equal((await fetchRaw("/create.html")).type, "text/html; charset=EUC-JP");
+    assert.equal((await fetchRaw("/game.cgi?log=1")).type, "text/html");
+  });
+
+  await t.test("serving again keeps the game and its key", async () => {
+    const conf = path.join(siteDir, "htdocs", "game.conf");
+    const key = fs.readFileSync(conf, "utf8");
+    assert.equal(fs.statSync(conf).mode & 0o777, 0o600);
+    assert.match(key, /^password_key = (8[0-9a-d]|9[0-9a-f]|a0){16}$/m);
+    await stopServer(server);
+    server = await startServer(new URL(base).port);
+    assert.equal(fs.readFileSync(conf, "utf8"), key);
+    await gamePage();
+    assert.match(await page.locator("#ranking").innerText(), /山田太郎[\s\S]*ゆき😀[\s\S]*佐藤花子/);
+    // The stored passwords still work under the kept key.
+    assert.match(await move(YAMADA, 1, 7, 8, ""), /地雷を埋めました/);
+  });
+});

@@ -1,0 +1,188 @@
+#pragma once
+// A running game crafted in the data file, moves posted to the real binary,
+// and the saved state decoded back for the checks.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "euc_text.h"
+#include "store/game_state.h"
+#include "store/layout.h"
+#include "support/cgi_runner.h"
+
+// The move pages show where they came from and every placeholder; names the
+// move pages do not know come back in braces.
+inline const char* const MOVE_TEMPLATES[] = {
+    "o_put.html",  "o_put_error.html",  "o_expl.html",      "o_time.html",
+    "o_mine.html", "o_mine_error.html", "o_mine_expl.html", "o_mine_nothing.html"};
+inline const std::string PLACEHOLDER_LINE =
+    "revers={revers} refresh={refresh} nexttime={nexttime} now={now} owner={mine_owner} "
+    "reload={reload} last={lastupdate}|{message}{log}{start_time}{ map}{}\n";
+
+struct Move {
+  std::string name, pass;
+  int command = 0;
+  std::string x, y;
+  const char* comment = nullptr;  // nullptr: no coment field at all
+};
+
+inline std::string url_encode(std::string_view s) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string r;
+  for (unsigned char c : s) {
+    if (std::isalnum(c)) {
+      r += static_cast<char>(c);
+    } else {
+      r += '%';
+      r += hex[c >> 4];
+      r += hex[c & 15];
+    }
+  }
+  return r;
+}
+
+inline std::string utc_text(int64_t t, const char* format) {
+  std::time_t tt = static_cast<std::time_t>(t);
+  std::tm tm{};
+  gmtime_r(&tt, &tm);
+  char buf[64];
+  return std::string(buf, std::strftime(buf, sizeof buf, format, &tm));
+}
+
+class MoveSite : public ::testing::Test {
+ protected:
+  CgiSite site;
+  int64_t now = 0;  // the time the game was crafted at
+
+  void SetUp() override {
+    site.write_conf();
+    site.write_file("o_error.html", "error:{message}\n");
+    site.write_file("o_error2.html", "error2:{message}\n");
+    site.write_file("o_no_start.html", "no_start:{message}\n");
+    for (const char* t : MOVE_TEMPLATES) site.write_file(t, std::string(t) + "\n" + PLACEHOLDER_LINE);
+    new_game();
+  }
+
+  // A running game, started an hour ago, with the start cells and no players.
+  void new_game() {
+    now = static_cast<int64_t>(std::time(nullptr));
+    std::memset(&game_header, 0, sizeof game_header);
+    std::memset(player_table, 0, sizeof player_table);
+    set_field_text(game_header.hp, "http://example.jp/");
+    const int starts[8][2] = {{6, 6}, {6, 8}, {8, 6}, {8, 8}, {4, 7}, {10, 7}, {7, 4}, {7, 10}};
+    for (const auto& s : starts) board_cell(s[0], s[1]) = CELL_START;
+    game_header.turn_seconds = 600;
+    game_header.start_time = static_cast<int32_t>(now - 3600);
+    game_header.last_update = static_cast<int32_t>(now - 3600);
+    game_header.end_seconds = 7 * 86400;
+    game_header.restart_seconds = 86400;
+    game_header.next_start = static_cast<int32_t>(now - 3600 + 86400);
+    game_header.max_players = 20;
+    game_header.mine_count = 3;
+    game_header.mine_range = 1;
+    game_header.mine_bonus = 3;
+    game_header.state = STATE_RUNNING;
+    set_field_text(player_table[0].name, "Administrator");
+  }
+
+  // Registers a player whose turn has come; returns the slot.
+  int add_player(const std::string& name, const std::string& pass = "secret1") {
+    int slot = ++game_header.player_count;
+    PlayerRecord& p = player_table[slot];
+    set_field_text(p.name, name);
+    std::memset(p.password, 0, sizeof p.password);
+    for (std::size_t i = 0; i < pass.size() && i < 16; ++i) {
+      p.password[i] = static_cast<char>(pass[i] ^ CgiSite::TEST_KEY[i]);
+    }
+    set_field_text(p.mail, "player@example.jp");
+    set_field_text(p.comment, "hello");
+    p.icon = slot;
+    p.next_turn = static_cast<int32_t>(now - 60);
+    p.last_turn = 0;
+    p.mines_left = 3;
+    return slot;
+  }
+
+  static int8_t& cell(int x, int y) { return board_cell(x, y); }
+
+  // Scores and buried mines as the crafted board has them.
+  static void settle_counts() {
+    for (int s = 1; s <= MAX_PLAYERS; ++s) player_table[s].score = player_table[s].mines_buried = 0;
+    for (int8_t c : game_header.map) {
+      if (c >= 1 && c <= MAX_PLAYERS) ++player_table[c].score;
+      if (c <= -1 && c >= -MAX_PLAYERS) ++player_table[-c].mines_buried;
+    }
+  }
+
+  std::string file_bytes() const { return site.read_file("data0001.cgi"); }
+
+  void save() {
+    settle_counts();
+    uint8_t image[layout::FILE_SIZE];
+    encode_game(image);
+    site.write_file("data0001.cgi",
+                    std::string_view(reinterpret_cast<const char*>(image), sizeof image));
+  }
+
+  void load() {
+    std::string bytes = file_bytes();
+    ASSERT_EQ(bytes.size(), layout::FILE_SIZE);
+    uint8_t image[layout::FILE_SIZE];
+    std::memcpy(image, bytes.data(), sizeof image);
+    decode_game(image);
+  }
+
+  static std::string body(const Move& m, std::string_view game = "1") {
+    std::string b = "mode=game&log=" + std::string(game) + "&name=" + url_encode(m.name) +
+                    "&pass=" + url_encode(m.pass) + "&command=" + std::to_string(m.command) +
+                    "&x=" + m.x + "&y=" + m.y;
+    if (m.comment != nullptr) b += "&coment=" + url_encode(m.comment);
+    return b;
+  }
+
+  CgiResult post(const Move& m, const CgiEnv& env = {}) const {
+    return site.post(body(m), env);
+  }
+
+  // The page of a move; the saved state is loaded back.
+  std::string play(const Move& m, const CgiEnv& env = {}) {
+    CgiResult r = post(m, env);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    load();
+    return page_body(r);
+  }
+
+  std::string log() const { return site.read_file("bbsd0001.log"); }
+
+  // Re-runs `attempt` (which crafts a game with new_game and plays) until it
+  // ran within one second, so that the program's now is the test's `now`.
+  template <typename F>
+  void within_one_second(F attempt) {
+    for (int tries = 0; tries < 5; ++tries) {
+      attempt();
+      if (static_cast<int64_t>(std::time(nullptr)) == now) return;
+    }
+    FAIL() << "the clock kept moving";
+  }
+
+  // Scores equal the board's counts, each player's buried mines their mines
+  // on the board.
+  static void expect_invariants() {
+    int score[PLAYER_SLOTS] = {}, mines[PLAYER_SLOTS] = {};
+    for (int8_t c : game_header.map) {
+      if (c >= 1 && c <= game_header.player_count) ++score[c];
+      if (c <= -1 && c >= -MAX_PLAYERS) ++mines[-c];
+    }
+    for (int s = 1; s <= game_header.player_count; ++s) {
+      EXPECT_EQ(player_table[s].score, score[s]) << "slot " << s;
+      EXPECT_EQ(player_table[s].mines_buried, mines[s]) << "slot " << s;
+    }
+  }
+};
+
