@@ -14,7 +14,7 @@ build=$root/build-fuzz
 # targets well within a CI machine's memory.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
 
-cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ | { grep -E "left out|built without" || true; }
+cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 targets=()

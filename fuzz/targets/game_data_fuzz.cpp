@@ -1,9 +1,10 @@
 // A damaged game data file: any bytes, of any length, as data0001.cgi in a
 // scratch directory, opened, locked and loaded as every request does; then
-// the game page's schedule, which saves what it changed, and the tables that
-// the page prints from the game. The file names no limit that load does not
-// enforce: the player count, texts without their NUL, cell codes that play
-// never writes, icons, scores and times of any 32-bit value.
+// the game page's schedule, which saves what it changed, and the whole game
+// page printed from the site's template, with the board, the standings and
+// the log. The file names no limit that load does not enforce: the player
+// count, texts without their NUL, cell codes that play never writes, icons,
+// scores and times of any 32-bit value.
 //
 // The schedule reads the clock itself (end_game takes no time), so it runs
 // at the real present; its log entries go to the scratch directory's log.
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <dirent.h>
@@ -22,18 +24,19 @@
 
 #include "fuzz_check.h"
 #include "game/board_rules.h"
+#include "game/credit_footer.h"
+#include "game/view_page.h"
+#include "game/view_schedule.h"
 #include "page/board_table.h"
 #include "page/ranking.h"
 #include "stdout_capture.h"
 #include "page/time_text.h"
+#include "request/form.h"
 #include "store/game_file.h"
 #include "store/game_log.h"
 #include "store/game_state.h"
 #include "store/layout.h"
-#if __has_include("game/view_schedule.h")
-#include "game/view_schedule.h"
-#define FUZZ_SCHEDULE 1
-#endif
+#include "store/settings.h"
 
 namespace {
 
@@ -56,10 +59,10 @@ std::string file_bytes(const std::string& name) {
   return bytes;
 }
 
-void write_data_file(const uint8_t* data, size_t size) {
-  int fd = open(game_file_name(GAME).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+void write_file(const std::string& name, std::string_view bytes) {
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   FUZZ_CHECK(fd >= 0);
-  FUZZ_CHECK(write(fd, data, size) == static_cast<ssize_t>(size));
+  FUZZ_CHECK(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
   close(fd);
 }
 
@@ -101,6 +104,27 @@ void check_saved_image(const uint8_t* data, size_t size) {
     if (kept[i]) FUZZ_CHECK(static_cast<uint8_t>(image[i]) == data[i]);
 }
 
+// Longer together than any text of the data file, so that the footer cannot
+// come from the file.
+constexpr const char* CREDIT_URL = "https://example.jp/credits/of-the-fuzzed-game-page";
+constexpr const char* CREDIT_TEXT = "the credit footer of this installation";
+
+// The game page for "log=1", as a request shows it: the page starts with
+// the CGI header and holds the credit footer once.
+void check_game_page() {
+  static char name[] = "log", value[] = "1";
+  static FormField field{name, value};
+  form_fields = &field;
+  form_field_count = 1;
+  std::string page = capture_stdout(view_page);
+  form_fields = nullptr;
+  form_field_count = 0;
+  FUZZ_CHECK(page.rfind("Content-type: text/html\n\n", 0) == 0);
+  const std::string footer = CreditFooter::paragraph(CREDIT_URL, CREDIT_TEXT);
+  size_t at = page.find(footer);
+  FUZZ_CHECK(at != std::string::npos && page.find(footer, at + 1) == std::string::npos);
+}
+
 // A game in one of its four states whose every setting lies in the range the
 // forms allow, with times within twenty years of now, last changed in the
 // past, and waiting for its own start time: the state a view leaves it in is
@@ -129,18 +153,13 @@ View view(const uint8_t* data, size_t size, int64_t now) {
   check_loaded_state();
   if (data != nullptr) check_saved_image(data, size);
   const bool loaded_plausible = plausible(now);
-  bool changed = false;
-#ifdef FUZZ_SCHEDULE
   std::string before = memory_image();
   ScheduleResult r = run_schedule(GAME, now);
-  changed = r.changed;
+  const bool changed = r.changed;
   // Whatever the view changed it saves: an unsaved change is a lost one.
   if (!changed) FUZZ_CHECK(memory_image() == before);
   if (r.message.empty()) FUZZ_CHECK(game_header.state == STATE_RUNNING);
   if (changed) save_game(file);
-#else
-  (void)now;
-#endif
   close_game_file(file);
   return View{loaded_plausible, changed};
 }
@@ -160,10 +179,11 @@ void check_data_file(const uint8_t* data, size_t size, bool saved) {
 }
 
 
-// The board rules over every cell and its border, for nobody in particular,
-// the first and the last player, and slot numbers beyond the table.
+// The board rules over every cell and its border (the page asks them for
+// nobody in particular) for the first and the last player and for slot
+// numbers beyond the table.
 void ask_board_rules() {
-  for (int who : {-1, 0, 1, game_header.player_count, MAX_PLAYERS + 1})
+  for (int who : {-1, 1, game_header.player_count, MAX_PLAYERS + 1})
     for (int x = -1; x <= BOARD_SIZE; ++x)
       for (int y = -1; y <= BOARD_SIZE; ++y) (void)can_claim(x, y, who);
   (void)board_full();
@@ -234,22 +254,26 @@ void remove_scratch_dir() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   discard_stdout();
   // The data file and the log live in a scratch directory of their own.
-  FUZZ_CHECK(mkdtemp(scratch_dir) != nullptr && chdir(scratch_dir) == 0);
+  FUZZ_CHECK(mkdtemp(scratch_dir) != nullptr);
   std::atexit(remove_scratch_dir);
+  std::string view_template = file_bytes(VIEW_TEMPLATE);
+  FUZZ_CHECK(chdir(scratch_dir) == 0);
+  write_file("o_view.html", view_template);
+  write_file(SETTINGS_FILE, std::string("credit_url = ") + CREDIT_URL + "\ncredit_text = " +
+                                CREDIT_TEXT + "\n");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  write_data_file(data, size);
+  write_file(game_file_name(GAME), std::string_view(reinterpret_cast<const char*>(data), size));
   unlink(log_file_name(GAME).c_str());
   const int64_t now = now_seconds();
   View first = view(data, size, now);
   check_data_file(data, size, first.saved);
   if (first.plausible) FUZZ_CHECK(!view(nullptr, 0, now).saved);
+  check_game_page();
   ask_board_rules();
-  print_board(1);
   print_board(0);
-  print_ranking();  // the stored names and comments, to /dev/null
   check_ranking();
   return 0;
 }
