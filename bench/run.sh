@@ -91,6 +91,7 @@ fi
 docroot=$sites/view
 cp "$game_cgi" "$docroot/game.cgi"
 cp "$work/baseline" "$docroot/baseline.cgi"
+if [ -n "$compare" ]; then cp "$compare" "$docroot/game_cmp.cgi"; fi
 page_bytes=$(wc -c <"$work/pages/game_page")
 port=$((20000 + RANDOM % 20000))
 cat >"$work/lighttpd.conf" <<EOF
@@ -99,7 +100,6 @@ server.bind = "127.0.0.1"
 server.port = $port
 server.pid-file = "$work/lighttpd.pid"
 server.errorlog = "$work/lighttpd.err"
-server.max-worker = 0
 server.modules = ("mod_cgi", "mod_setenv")
 cgi.assign = (".cgi" => "")
 setenv.add-environment = ("BASELINE_BYTES" => "$page_bytes")
@@ -110,38 +110,47 @@ for _ in $(seq 50); do
   if curl -fs -o /dev/null "http://127.0.0.1:$port/baseline.cgi" 2>/dev/null; then break; fi
   sleep 0.1
 done
-game_url="http://127.0.0.1:$port/game.cgi?log=1"
-base_url="http://127.0.0.1:$port/baseline.cgi"
-got=$(curl -fs "$game_url" | wc -c)
-want=$((page_bytes - $(printf 'Content-type: text/html\n\n' | wc -c)))
-if [ "$got" -ne "$want" ]; then
-  echo "the game page through lighttpd has $got body bytes, expected $want" >&2
-  exit 1
+# The programs as lighttpd serves them; each must send the game page's
+# number of body bytes.
+names=(game.cgi baseline.cgi)
+urls=("http://127.0.0.1:$port/game.cgi?log=1" "http://127.0.0.1:$port/baseline.cgi")
+if [ -n "$compare" ]; then
+  names+=(game.cgi+cmp)
+  urls+=("http://127.0.0.1:$port/game_cmp.cgi?log=1")
 fi
+want=$((page_bytes - $(printf 'Content-type: text/html\n\n' | wc -c)))
+for url in "${urls[@]}"; do
+  got=$(curl -fs "$url" | wc -c)
+  if [ "$got" -ne "$want" ]; then
+    echo "$url through lighttpd gave $got body bytes, expected $want" >&2
+    exit 1
+  fi
+done
 
-duration=5s rounds=3 connections=8 threads=2
+duration=3s rounds=5 connections=8 threads=2
 if ((quick)); then duration=1s rounds=1; fi
 rate() {  # url
   wrk -t"$threads" -c"$connections" -d"$duration" "$1" | awk '/^Requests\/sec:/ { print $2 }'
 }
-game_rates=() base_rates=()
-for _ in $(seq "$rounds"); do
-  game_rates+=("$(rate "$game_url")")
-  base_rates+=("$(rate "$base_url")")
-done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-game_rate=$(median "${game_rates[@]}")
-base_rate=$(median "${base_rates[@]}")
-echo "wrk, $threads threads, $connections connections, $rounds rounds of $duration each, alternating; median requests/s."
+rates=()
+for _ in $(seq "$rounds"); do
+  for i in "${!urls[@]}"; do rates[i]+="$(rate "${urls[i]}") "; done
+done
+echo "wrk, $threads threads, $connections connections, $rounds rounds of $duration each, the programs"
+echo "in turn in every round; median requests/s; the baseline writes $page_bytes bytes."
 echo
-echo "| program | requests/s | all rounds |"
-echo "|---|---:|---|"
-echo "| game.cgi?log=1 | $game_rate | ${game_rates[*]} |"
-echo "| baseline.cgi ($page_bytes bytes) | $base_rate | ${base_rates[*]} |"
-echo "| ratio | $(awk -v g="$game_rate" -v b="$base_rate" 'BEGIN { printf "%.2f", g / b }') | |"
-errors=$(grep -c . "$work/lighttpd.err" || true)
+echo "| program | requests/s | ratio to baseline | all rounds |"
+echo "|---|---:|---:|---|"
+# shellcheck disable=SC2086 # each entry is a list of rates
+base_rate=$(median ${rates[1]})
+for i in "${!urls[@]}"; do
+  # shellcheck disable=SC2086
+  r=$(median ${rates[i]})
+  echo "| ${names[i]} | $r | $(awk -v g="$r" -v b="$base_rate" 'BEGIN { printf "%.2f", g / b }') | ${rates[i]}|"
+done
 if grep -qi 'error\|fail' "$work/lighttpd.err"; then
-  echo
-  echo "lighttpd reported problems ($errors lines in its error log)" >&2
+  echo "lighttpd reported problems:" >&2
   grep -i 'error\|fail' "$work/lighttpd.err" | head -5 >&2
+  exit 1
 fi
