@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # The benchmark: game.cgi against a minimal static program that writes the
 # same number of bytes, per request type, through lighttpd, and as the log
 # and the template grow. Prints Markdown tables.
@@ -42,6 +43,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# shellcheck source=fixtures.sh
 source "$bench/fixtures.sh"
 
 # Each case once more with the other build, right after it.
