@@ -82,13 +82,15 @@ echo
 echo
 echo "## Through lighttpd"
 echo
-if ! command -v wrk >/dev/null || ! command -v lighttpd >/dev/null; then
-  if [ "$(id -u)" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q wrk lighttpd >/dev/null
-  else
-    echo "wrk or lighttpd missing (install them as root): skipped"
+missing=()
+for tool in wrk lighttpd curl; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing: ${missing[*]} (install them as root); skipped"
     exit 0
   fi
+  apt_install() { DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" >/dev/null; }
+  apt_install 2>/dev/null || { apt-get update -q >/dev/null && apt_install; }
 fi
 docroot=$sites/view
 cp "$game_cgi" "$docroot/game.cgi"
