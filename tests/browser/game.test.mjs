@@ -258,7 +258,8 @@ test("a game played in the browser", async (t) => {
   });
 
   await t.test("the server refuses the game's files and declares the pages' charsets", async () => {
-    for (const p of ["/data0001.cgi", "/bbsd0001.log", "/game.conf", "/o_view.html", "/bbsd_tmp"]) {
+    for (const p of ["/data0001.cgi", "/bbsd0001.log", "/bbsd0001.log.1", "/bbsd_tmp", "/game.conf", "/o_view.html",
+      "/o_put.html", "/gifs/"]) {
       assert.equal((await fetchRaw(p)).status, 403, p);
     }
     assert.equal((await fetchRaw("/gifs/01.gif")).type, "image/gif");
