@@ -51,6 +51,9 @@ make_site() {  # dir scenario log_entries [rules_copies]
 }
 
 sites=$work/sites
+# The sites of the growth runs; the busy game itself is the middle of both.
+log_site() { if (($1 == 1000)); then echo "$sites/view"; else echo "$sites/view_log$1"; fi; }
+template_site() { if (($1 == 1)); then echo "$sites/view"; else echo "$sites/view_tpl$1"; fi; }
 make_site "$sites/view" view 1000
 make_site "$sites/claim" claim 1000
 make_site "$sites/mine" mine 1000
@@ -128,7 +131,6 @@ post_case() {  # name site body expected...
 } | euc >"$work/requests.cases"
 
 {
-  for n in 100 10000; do view_case "game_page_log$n" "$sites/view_log$n"; done
-  view_case game_page_log1000 "$sites/view"
-  for copies in 0 10 40; do view_case "game_page_rules$copies" "$sites/view_tpl$copies"; done
+  for n in 100 1000 10000; do view_case "game_page_log$n" "$(log_site "$n")"; done
+  for copies in 0 1 10 40; do view_case "game_page_rules$copies" "$(template_site "$copies")"; done
 } | euc >"$work/growth.cases"
