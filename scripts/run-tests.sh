@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the release build (the static game.cgi that is served),
-# a second build under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# the fuzz targets (fuzz/run.sh).
+# a second build under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# load and fault tests (tests/reliability/run.sh) and the fuzz targets
+# (fuzz/run.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -20,6 +21,9 @@ run_build() {  # dir, cmake options...
 
 run_build build -DCMAKE_BUILD_TYPE=Release
 run_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON
+
+# Load through the served site, killed requests, a full disk, missing files.
+tests/reliability/run.sh
 
 # The fuzz targets, a minute each on CI, a short run otherwise.
 if [ "${CI:-}" = true ]; then fuzz/run.sh 60; else fuzz/run.sh 10; fi

@@ -27,6 +27,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import gamefile
@@ -168,6 +169,14 @@ def locked_image(path):
         return f.read()
 
 
+def kill_if_running(p):
+    if p.poll() is None:
+        try:
+            p.send_signal(signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
 def median_duration(game, n=15):
     times = []
     for _ in range(n):
@@ -199,17 +208,10 @@ def kill_loop(program, seconds):
                 p.stdin.close()
                 p.stdin = None
                 kill_at = rnd.uniform(0, typical) if rnd.random() < 0.5 else None
+                if kill_at is not None:  # a timer per process, so that kills land mid-request
+                    threading.Timer(kill_at, kill_if_running, (p,)).start()
                 procs.append((p, comment, kill_at, time.monotonic()))
                 started += 1
-            # Kill the chosen ones at their moments, oldest deadline first.
-            for p, comment, kill_at, t0 in sorted(procs, key=lambda e: e[2] or 1e9):
-                if kill_at is None:
-                    continue
-                delay = t0 + kill_at - time.monotonic()
-                if delay > 0:
-                    time.sleep(delay)
-                if p.poll() is None:
-                    p.send_signal(signal.SIGKILL)
             mid = locked_image(game.path("data0001.cgi"))
             if mid is None or gamefile.invariant_faults(mid):
                 faults.append("round %d: image under lock: %s" % (
