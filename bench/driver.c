@@ -15,7 +15,7 @@
  *   dir PATH        working directory of game.cgi
  *   env NAME=VALUE  one environment variable (nothing else is passed)
  *   stdin PATH      file fed to standard input; CONTENT_LENGTH is set from it
- *   restore FILE    file under dir rewritten to its first content before
+ *   restore FILE    file under dir rewritten from dir/pristine/FILE before
  *                   every run, so that a request that changes it sees the
  *                   same state each time (untimed)
  *   expect TEXT     text that the first page must contain
@@ -146,7 +146,11 @@ static void parse_directive(struct bench_case *c, const char *word, const char *
     if (!c->dir) die("%s: restore before dir", c->name);
     struct restore_file *r = &c->restore[c->restore_count++];
     r->path = join_path(c->dir, arg);
-    r->data = read_whole(r->path, &r->size);
+    char *pristine_dir = join_path(c->dir, "pristine");
+    char *pristine = join_path(pristine_dir, arg);
+    r->data = read_whole(pristine, &r->size);
+    free(pristine);
+    free(pristine_dir);
   } else if (strcmp(word, "expect") == 0) {
     if (c->expect_count == MAX_EXPECT) die("%s: too many expect lines", c->name);
     c->expect[c->expect_count++] = copy_text(arg);
@@ -331,16 +335,16 @@ static void run_game(struct bench_case *c, struct sample *s, int first) {
   size_t bytes;
   restore_files(c);
   int status = run_once(c, argv, c->dir, s, &bytes, first ? &page : NULL, &page_cap);
-  if (status != c->status) die("%s: exit status %d, expected %d", c->name, status, c->status);
   if (first) {
-    check_page(c, page);
-    c->page_bytes = bytes;
     if (out_dir) {
       char *file = join_path(out_dir, c->name);
       write_whole(file, page, bytes);
       free(file);
     }
-  } else if (bytes != c->page_bytes) {
+    check_page(c, page);
+    c->page_bytes = bytes;
+  }
+  if (status != c->status) die("%s: exit status %d, expected %d", c->name, status, c->status); else if (bytes != c->page_bytes) {
     die("%s: page of %zu bytes, first was %zu", c->name, bytes, c->page_bytes);
   }
 }

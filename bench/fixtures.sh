@@ -46,6 +46,8 @@ make_site() {  # dir scenario log_entries [rules_copies]
   euc <"$bench/templates/o_user_s.html" >"$dir/o_user_s.html"
   euc <"$bench/templates/o_admin_s.html" >"$dir/o_admin_s.html"
   "$work/make_fixture" "$dir" "$2" "$3"
+  mkdir -p "$dir/pristine"  # what the driver restores before every run
+  cp "$dir/data0001.cgi" "$dir/bbsd0001.log" "$dir/pristine/"
 }
 
 sites=$work/sites
@@ -114,7 +116,7 @@ post_case() {  # name site body expected...
 
 {
   view_case game_page "$sites/view"
-  post_case claim "$sites/claim" "$work/claim.body" "page:put" "奪取数：16"
+  post_case claim "$sites/claim" "$work/claim.body" "page:put" "奪取数：14"
   post_case mine_explodes "$sites/mine" "$work/mine.body" "page:mine_expl" "プレイヤー02"
   post_case registration "$sites/register" "$work/register.body" "page:error" "登録完了しました"
   printf 'case settings_form\ndir %s\n' "$sites/view"

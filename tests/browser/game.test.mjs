@@ -73,6 +73,11 @@ async function shot(name, options = {}) {
   await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true, ...options });
 }
 
+// Runs an action that posts a form of the game page and waits for the answer.
+async function posting(action) {
+  await Promise.all([page.waitForURL("**/game.cgi", { waitUntil: "load" }), action()]);
+}
+
 async function gamePage() {
   await page.goto(`${base}/game.cgi?log=1`);
   return page;
@@ -97,8 +102,7 @@ async function move(player, command, x, y, comment) {
   await page.getByLabel("パスワード", { exact: true }).fill(player.pass);
   await page.getByLabel(command === 0 ? "陣地を取る" : "地雷を埋める").check();
   await page.getByLabel("コメント").fill(comment);
-  await page.locator(`#board img[onclick="s(${x},${y})"]`).click();
-  await page.waitForLoadState();
+  await posting(() => page.locator(`#board img[onclick="s(${x},${y})"]`).click());
   return page.locator("main").innerText();
 }
 
@@ -207,8 +211,7 @@ test("a game played in the browser", async (t) => {
     const cell = page.locator('#board img[onclick="s(5,8)"]');
     assert.match(await cell.getAttribute("alt"), /^5列8行 開始地点/);
     await cell.focus();
-    await page.keyboard.press("Enter");
-    await page.waitForLoadState();
+    await posting(() => page.keyboard.press("Enter"));
     assert.match(await page.locator("main").innerText(), /陣地を取りました/);
   });
 
