@@ -302,6 +302,27 @@ def check_game(load, htdocs):
     return faults
 
 
+# What the server must never hand out, also under other spellings of the path.
+PRIVATE = ["/data0001.cgi", "/game.conf", "/bbsd0001.log", "/bbsd0001.log.1", "/bbsd_tmp",
+           "/o_view.html", "/o_admin_s.html", "/data0001.cgi?log=1", "/./game.conf", "//game.conf",
+           "/gifs/../game.conf", "/gifs/%2e%2e/data0001.cgi", "/%67ame.conf", "/data0001%2ecgi",
+           "/game.cgi/../bbsd0001.log", "/game.conf%00.gif", "/GAME.CONF", "/o_view.html%3f"]
+
+
+def refused_files(port):
+    """The private paths that the server answered with anything but a refusal."""
+    served = []
+    for path in PRIVATE:
+        c = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        c.request("GET", path)
+        r = c.getresponse()
+        body = r.read()
+        if not 400 <= r.status < 500:
+            served.append("%s: HTTP %d, %d bytes" % (path, r.status, len(body)))
+        c.close()
+    return served
+
+
 def queued_mail(run_id):
     """Queue ids of this run's reminders (exiqgrep matches the recipient)."""
     r = subprocess.run(["exiqgrep", "-i", "-r", "load-%s-" % run_id], capture_output=True, text=True)
@@ -348,6 +369,15 @@ def main():
             t.join()
         elapsed = time.monotonic() - t0
         faults = check_game(load, os.path.join(directory, "htdocs"))
+        # An archive and the temporary name exist only at times; made here so
+        # that the refusal is of a file that is there.
+        for name in ("bbsd0001.log.1", "bbsd_tmp"):
+            with open(os.path.join(directory, "htdocs", name), "w") as f:
+                f.write("private\n")
+        served = refused_files(port)
+        print("load: %d private paths asked for, %s" % (
+            len(PRIVATE), "all refused" if not served else "SERVED: " + "; ".join(served)))
+        faults += ["the server hands out " + s for s in served]
         queued = len(queued_mail(run_id))
         print("load: %d reminder mails of this run in exim's queue" % queued)
         if exim_holds_test_domain() and queued != load.mails:
