@@ -4,7 +4,6 @@
 #include <string>
 
 #include "account/account_checks.h"
-#include "account/account_form.h"
 #include "account/account_texts.h"
 #include "account/field_checks.h"
 #include "account/password_checks.h"

@@ -30,14 +30,9 @@ struct TurnForm {
   std::string comment;
 };
 
-std::string text_field(const char* name) {
-  const char* value = form_text(name);
-  return value != nullptr ? value : "";
-}
-
 TurnForm read_turn_form() {
-  return {form_int("log"), text_field("name"),  text_field("pass"),  form_int("command"),
-          form_int("x"),   form_int("y"),       text_field("coment")};
+  return {form_int("log"), std::string(text_field("name")), std::string(text_field("pass")),
+          form_int("command"), form_int("x"), form_int("y"), std::string(text_field("coment"))};
 }
 
 struct FormCheck {
@@ -48,7 +43,7 @@ struct FormCheck {
 // Tried in this order; the first failure is the one reported. The tag test
 // runs last, and leaves the comment cleaned for the move.
 const FormCheck FORM_CHECKS[] = {
-    {[](TurnForm& f) { return f.game < 1 || f.game > static_cast<int>(MAX_GAME_NUMBER); },
+    {[](TurnForm& f) { return !valid_game_number(f.game); },
      "\xa5\xd1\xa5\xe9\xa5\xe1\xa1\xbc\xa5\xbf\xa4\xac\xc9\xd4\xc0\xb5"},  // パラメータが不正
     {[](TurnForm& f) { return f.name.empty(); },
      "\xcc\xbe\xc1\xb0\xa4\xf2\xc6\xfe\xce\xcf\xa4\xb7\xa4\xc6\xa4\xaf\xa4\xc0\xa4\xb5"

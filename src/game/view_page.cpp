@@ -96,7 +96,7 @@ void print_view(const ViewContext& view) {
 void view_page() {
   print_cgi_header();
   int game = form_int("log");
-  if (game < 1 || game > static_cast<int>(MAX_GAME_NUMBER)) {
+  if (!valid_game_number(game)) {
     show_template_page("o_error.html", game, BAD_PARAMETER);
   }
   ViewContext view{game, advance_schedule(static_cast<uint32_t>(game))};
