@@ -91,7 +91,7 @@ void settings_form_page() {
   GameFile file = open_game_file(static_cast<uint32_t>(game), "rb");
   load_game(file);
   close_game_file(file);
-  if (!admin_password_matches(admin_pass.data()))
+  if (!password_matches(0, admin_pass.data()))
     show_template_page("o_error2.html", game, ADMIN_PASSWORD_WRONG);
 
   const std::time_t start_time = game_header.start_time;
@@ -110,7 +110,7 @@ void edit_settings() {
   // Any number is tried here: one without a data file ends in open's error.
   GameFile file = open_game_file(static_cast<uint32_t>(game), "rb+");
   load_game(file);
-  if (!admin_password_matches(form.pass.data()))
+  if (!password_matches(0, form.pass.data()))
     show_template_page("o_error2.html", game, ADMIN_PASSWORD_WRONG);
   if (auto message = first_failed_check(form)) show_template_page("o_error2.html", game, *message);
 
