@@ -357,4 +357,21 @@ TEST(ViewErrors, AMissingTemplateEndsAfterTheScheduleWasSaved) {
   EXPECT_EQ(game_header.state, STATE_RUNNING);
 }
 
+// The schedule logs before it saves: when the log cannot be written, the
+// game stays as it was and the view ends there.
+TEST(ViewErrors, AScheduleStepWhoseLogCannotBeWrittenChangesNothing) {
+  CgiSite site;
+  site.write_file("o_view.html", "{message}\n");
+  const int64_t t = now() - 7200;  // its hour of play is over
+  craft_game(t, t, t, STATE_RUNNING);
+  write_game(site);
+  const std::string before = site.read_file(DATA);
+  ASSERT_EQ(::mkdir(site.path(LOG).c_str(), 0755), 0);
+  CgiResult r = site.get("log=1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(page_body(r), "Error : bbs data open : Is a directory");
+  EXPECT_EQ(site.read_file(DATA), before);
+  EXPECT_FALSE(saved(site));
+}
+
 }  // namespace
