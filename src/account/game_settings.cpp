@@ -68,7 +68,7 @@ bool fill_settings_form(std::string_view name, int game, const std::tm& start) {
   } else if (name == "mail") {
     out_html_attr(field_text(player_table[0].mail));
   } else if (name == "log") {
-    outf("<input type=\"hidden\" name=\"log\" value=\"%d\">", game);
+    print_log_field(game);
   } else {
     for (const Number& n : numbers) {
       if (name != n.name) continue;

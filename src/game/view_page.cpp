@@ -44,11 +44,10 @@ constexpr Placeholder VIEW_PLACEHOLDERS[] = {
        outf("%d", t < MAX_REFRESH_SECONDS ? t : MAX_REFRESH_SECONDS);
      }},
     {"map", [](const ViewContext&) { print_board(1); }},
-    {"reload", [](const ViewContext& v) { outf("game.cgi?log=%d", v.game); }},
+    {"reload", [](const ViewContext& v) { print_reload_link(v.game); }},
     {"new_user", [](const ViewContext& v) { outf("game.cgi?mode=user_s&log=%d", v.game); }},
     {"rq_pass", [](const ViewContext& v) { outf("game.cgi?mode=rq_pass_s&log=%d", v.game); }},
-    {"log",
-     [](const ViewContext& v) { outf("<input type=\"hidden\" name=\"log\" value=\"%d\">", v.game); }},
+    {"log", [](const ViewContext& v) { print_log_field(v.game); }},
     {"lastupdate", [](const ViewContext&) { print_time(game_header.last_update); }},
     {"start_time", [](const ViewContext&) { print_time(game_header.start_time); }},
     {"end_time",
