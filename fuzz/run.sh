@@ -8,12 +8,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
-build=build-fuzz
+root=$PWD
+build=$root/build-fuzz
 # A smaller quarantine than AddressSanitizer's 256 MB keeps the parallel
 # targets well within a CI machine's memory.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
 
-cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ | { grep "left out" || true; }
+cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 targets=()
@@ -24,7 +25,7 @@ done
 # Every input that once failed must keep passing: replay them first.
 for t in "${targets[@]}"; do
   if compgen -G "fuzz/regressions/$t/*" >/dev/null; then
-    "$build/fuzz_$t" fuzz/regressions/"$t"/* >"$build/regressions-$t.log" 2>&1 ||
+    "$build/fuzz_$t" "$root"/fuzz/regressions/"$t"/* >"$build/regressions-$t.log" 2>&1 ||
       { cat "$build/regressions-$t.log"; echo "fuzz: $t fails a regression input" >&2; exit 1; }
   fi
 done
@@ -35,7 +36,7 @@ run_target() {  # target
   # New inputs go to the run's own corpus; the committed seeds stay as they are.
   "$build/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \
-    "$dir/corpus" "fuzz/corpus/$t" >"$dir/log" 2>&1
+    "$dir/corpus" "$root/fuzz/corpus/$t" >"$dir/log" 2>&1
 }
 
 pids=()

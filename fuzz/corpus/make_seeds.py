@@ -57,7 +57,12 @@ euc_to_jis_seeds = {
 }
 
 START_CELLS = [(6, 6), (6, 8), (8, 6), (8, 8), (4, 7), (10, 7), (7, 4), (7, 10)]
-T0 = 1_700_000_000  # a Tuesday in November 2023
+# The schedule runs at the real present, so the seeds place their games long
+# before it (ended: the pause, the next start, missed games) and long after
+# it (a start ahead); "running" holds the longest game the settings allow.
+T0 = 1_700_000_000  # November 2023
+T_AHEAD = 2_100_000_000  # July 2036
+T_RUNNING = 1_790_000_000  # September 2026, for 420 days
 
 
 def text(value, size):
@@ -108,10 +113,16 @@ damaged[0:65] = b"h" * 65                    # a text without its NUL
 damaged[344 + 164 + 8:344 + 164 + 41] = b"\xa4" * 33
 damaged[344 + 164:344 + 168] = struct.pack("<i", -2**31)  # icon
 game_data_seeds = {
-    "created": game_file(state=0, start=T0 + 3600, next_start=T0 + 3600),
-    "running": game_file(running_board, running_players),
+    "created": game_file(state=0, start=T_AHEAD, next_start=T_AHEAD),
+    "running": game_file(running_board, running_players, start=T_RUNNING, end=36_288_000,
+                         next_start=T_RUNNING, last_update=T_RUNNING + 600),
+    "ended_long_ago": game_file(running_board, running_players),
     "finished_full_roster": game_file(full_board, full_roster, state=2),
-    "waiting": game_file(state=3, start=T0 + 86400, next_start=T0 + 86400),
+    "waiting": game_file(state=3, start=T_AHEAD, next_start=T_AHEAD),
+    "waiting_missed": game_file(state=3, start=T0 + 86400, next_start=T0 + 86400),
+    "pause_first_half": game_file(running_board, running_players, state=2,
+                                  last_update=T_AHEAD, next_start=T_AHEAD),
+    "waiting_in_pause": game_file(state=3, last_update=T_AHEAD, next_start=T_AHEAD),
     "cut_after_header": game_file(running_board, running_players)[:344],
     "cut_in_a_record": game_file(running_board, running_players)[:344 + 164 + 20],
     "longer_than_a_game": game_file(running_board, running_players) + b"trailing bytes",

@@ -1,23 +1,42 @@
-// A damaged game data file: any bytes, of any length, as the image that the
-// game is loaded from, then the tables that every game page prints from it.
-// The file names no limit that load does not enforce: the player count, the
-// texts without their NUL, cell codes that play never writes, icons and
-// scores of any 32-bit value.
+// A damaged game data file: any bytes, of any length, as data0001.cgi in a
+// scratch directory, opened, locked and loaded as every request does; then
+// the game page's schedule, which saves what it changed, and the whole game
+// page printed from the site's template, with the board, the standings and
+// the log. The file names no limit that load does not enforce: the player
+// count, texts without their NUL, cell codes that play never writes, icons,
+// scores and times of any 32-bit value.
+//
+// The schedule reads the clock itself (end_game takes no time), so it runs
+// at the real present; its log entries go to the scratch directory's log.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fuzz_check.h"
 #include "game/board_rules.h"
+#include "game/credit_footer.h"
+#include "game/view_page.h"
+#include "game/view_schedule.h"
 #include "page/board_table.h"
 #include "page/ranking.h"
 #include "stdout_capture.h"
+#include "page/time_text.h"
+#include "request/form.h"
+#include "store/game_file.h"
+#include "store/game_log.h"
 #include "store/game_state.h"
 #include "store/layout.h"
+#include "store/settings.h"
 
 namespace {
 
@@ -28,11 +47,29 @@ void reset_state() {
   for (PlayerRecord& p : player_table) p = PlayerRecord{};
 }
 
-void load_from(const uint8_t* data, size_t size) {
+constexpr uint32_t GAME = 1;
+
+std::string file_bytes(const std::string& name) {
+  std::string bytes;
+  int fd = open(name.c_str(), O_RDONLY);
+  FUZZ_CHECK(fd >= 0);
+  char buf[8192];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return bytes;
+}
+
+void write_file(const std::string& name, std::string_view bytes) {
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  FUZZ_CHECK(fd >= 0);
+  FUZZ_CHECK(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+  close(fd);
+}
+
+std::string memory_image() {
   uint8_t image[layout::FILE_SIZE];
-  encode_game(image);  // a short file leaves the rest as memory held it
-  std::memcpy(image, data, std::min(size, layout::FILE_SIZE));
-  decode_game(image);
+  encode_game(image);
+  return std::string(reinterpret_cast<const char*>(image), sizeof image);
 }
 
 template <size_t N>
@@ -52,8 +89,7 @@ void check_loaded_state() {
 // Saving what was loaded writes the file's own bytes back, but for the
 // player count held to 0..20 and the last byte of each text field.
 void check_saved_image(const uint8_t* data, size_t size) {
-  uint8_t image[layout::FILE_SIZE];
-  encode_game(image);
+  std::string image = memory_image();
   bool kept[layout::FILE_SIZE];
   std::fill(std::begin(kept), std::end(kept), true);
   for (size_t i = 0; i < 4; ++i) kept[layout::PLAYER_COUNT + i] = false;
@@ -65,13 +101,89 @@ void check_saved_image(const uint8_t* data, size_t size) {
       kept[record + end - 1] = false;
   }
   for (size_t i = 0; i < std::min(size, layout::FILE_SIZE); ++i)
-    if (kept[i]) FUZZ_CHECK(image[i] == data[i]);
+    if (kept[i]) FUZZ_CHECK(static_cast<uint8_t>(image[i]) == data[i]);
 }
 
-// The board rules over every cell and its border, for nobody in particular,
-// the first and the last player, and slot numbers beyond the table.
+// Longer together than any text of the data file, so that the footer cannot
+// come from the file.
+constexpr const char* CREDIT_URL = "https://example.jp/credits/of-the-fuzzed-game-page";
+constexpr const char* CREDIT_TEXT = "the credit footer of this installation";
+
+// The game page for "log=1", as a request shows it: the page starts with
+// the CGI header and holds the credit footer once.
+void check_game_page() {
+  static char name[] = "log", value[] = "1";
+  static FormField field{name, value};
+  form_fields = &field;
+  form_field_count = 1;
+  std::string page = capture_stdout(view_page);
+  form_fields = nullptr;
+  form_field_count = 0;
+  FUZZ_CHECK(page.rfind("Content-type: text/html\n\n", 0) == 0);
+  const std::string footer = CreditFooter::paragraph(CREDIT_URL, CREDIT_TEXT);
+  size_t at = page.find(footer);
+  FUZZ_CHECK(at != std::string::npos && page.find(footer, at + 1) == std::string::npos);
+}
+
+// A game in one of its four states whose every setting lies in the range the
+// forms allow, with times within twenty years of now, last changed in the
+// past, and waiting for its own start time: the state a view leaves it in is
+// one that a second view at the same moment leaves alone.
+bool plausible(int64_t now) {
+  const GameHeader& h = game_header;
+  auto near = [now](int64_t t) { return t > now - 631152000 && t < now + 631152000; };
+  return h.state >= STATE_CREATED && h.state <= STATE_WAITING && h.turn_seconds >= 60 &&
+         h.turn_seconds <= 604800 && h.end_seconds >= 3600 && h.end_seconds <= 36288000 &&
+         h.restart_seconds >= 60 && h.restart_seconds <= 604800 && near(h.start_time) &&
+         near(h.next_start) && near(h.last_update) && h.last_update <= now &&
+         (h.state != STATE_WAITING || h.start_time == h.next_start);
+}
+
+struct View {
+  bool plausible;  // the game as loaded, see plausible()
+  bool saved;
+};
+
+// One view of the game page up to its tables: open and lock, load, run the
+// schedule, save what changed, close.
+View view(const uint8_t* data, size_t size, int64_t now) {
+  reset_state();
+  GameFile file = open_game_file(GAME, "rb+");
+  load_game(file);
+  check_loaded_state();
+  if (data != nullptr) check_saved_image(data, size);
+  const bool loaded_plausible = plausible(now);
+  std::string before = memory_image();
+  ScheduleResult r = run_schedule(GAME, now);
+  const bool changed = r.changed;
+  // Whatever the view changed it saves: an unsaved change is a lost one.
+  if (!changed) FUZZ_CHECK(memory_image() == before);
+  if (r.message.empty()) FUZZ_CHECK(game_header.state == STATE_RUNNING);
+  if (changed) save_game(file);
+  close_game_file(file);
+  return View{loaded_plausible, changed};
+}
+
+// The file after a view: as it was, or the saved image over its start.
+void check_data_file(const uint8_t* data, size_t size, bool saved) {
+  std::string bytes = file_bytes(game_file_name(GAME));
+  std::string original(reinterpret_cast<const char*>(data), size);
+  if (!saved) {
+    FUZZ_CHECK(bytes == original);
+    return;
+  }
+  FUZZ_CHECK(bytes.size() == std::max(size, layout::FILE_SIZE));
+  FUZZ_CHECK(bytes.compare(0, layout::FILE_SIZE, memory_image()) == 0);
+  if (size > layout::FILE_SIZE) FUZZ_CHECK(bytes.compare(layout::FILE_SIZE, std::string::npos,
+                                                         original, layout::FILE_SIZE) == 0);
+}
+
+
+// The board rules over every cell and its border (the page asks them for
+// nobody in particular) for the first and the last player and for slot
+// numbers beyond the table.
 void ask_board_rules() {
-  for (int who : {-1, 0, 1, game_header.player_count, MAX_PLAYERS + 1})
+  for (int who : {-1, 1, game_header.player_count, MAX_PLAYERS + 1})
     for (int x = -1; x <= BOARD_SIZE; ++x)
       for (int y = -1; y <= BOARD_SIZE; ++y) (void)can_claim(x, y, who);
   (void)board_full();
@@ -126,22 +238,42 @@ void check_ranking() {
   }
 }
 
+
+char scratch_dir[] = "/tmp/fuzz-game-data-XXXXXX";
+
+void remove_scratch_dir() {
+  if (DIR* d = opendir(scratch_dir)) {
+    while (dirent* e = readdir(d)) unlinkat(dirfd(d), e->d_name, 0);
+    closedir(d);
+  }
+  rmdir(scratch_dir);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   discard_stdout();
+  // The data file and the log live in a scratch directory of their own.
+  FUZZ_CHECK(mkdtemp(scratch_dir) != nullptr);
+  std::atexit(remove_scratch_dir);
+  std::string view_template = file_bytes(VIEW_TEMPLATE);
+  FUZZ_CHECK(chdir(scratch_dir) == 0);
+  write_file("o_view.html", view_template);
+  write_file(SETTINGS_FILE, std::string("credit_url = ") + CREDIT_URL + "\ncredit_text = " +
+                                CREDIT_TEXT + "\n");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  reset_state();
-  load_from(data, size);
-  check_loaded_state();
-  check_saved_image(data, size);
+  write_file(game_file_name(GAME), std::string_view(reinterpret_cast<const char*>(data), size));
+  unlink(log_file_name(GAME).c_str());
+  const int64_t now = now_seconds();
+  View first = view(data, size, now);
+  check_data_file(data, size, first.saved);
+  if (first.plausible) FUZZ_CHECK(!view(nullptr, 0, now).saved);
+  check_game_page();
   ask_board_rules();
-  print_board(1);
   print_board(0);
-  print_ranking();  // the stored names and comments, to /dev/null
   check_ranking();
   return 0;
 }

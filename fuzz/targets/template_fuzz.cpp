@@ -5,7 +5,9 @@
 // - every name handed to the page stands between the first '{' after the
 //   last placeholder and the first '}' after that;
 // - a page that knows some names prints the template with exactly those
-//   placeholders replaced, the rest of it byte for byte.
+//   placeholders replaced, the rest of it byte for byte;
+// - the game page's credit footer goes in once, before a closing body or
+//   html tag or at the very end, and changes nothing else.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "game/credit_footer.h"
 #include "page/output.h"
 #include "page/template.h"
 #include "stdout_capture.h"
@@ -104,6 +107,37 @@ void check_file(std::string_view text, const std::string& page) {
   FUZZ_CHECK(from_file == page);
 }
 
+bool at_closing_tag(std::string_view page, size_t at) {
+  for (std::string_view tag : {"</body", "</BODY", "</html", "</HTML"})
+    if (page.substr(at, tag.size()) == tag) return true;
+  return at == page.size();
+}
+
+// The page with the footer is the page without it, the footer and a line end
+// put in at one place that is a closing tag or the end.
+void check_footer(std::string_view text, const std::string& page) {
+  const std::string footer = CreditFooter::paragraph("https://example.jp/", "credit") + "\n";
+  CreditFooter printer(CreditFooter::paragraph("https://example.jp/", "credit"));
+  std::string with_footer = capture_stdout([&] {
+    for_each_chunk(text, [&](std::string_view chunk) {
+      printer.print_rest(scan_placeholders(chunk, [](std::string_view name) {
+        if (known(name)) out("<>");
+        return known(name);
+      }));
+    });
+    printer.finish();
+  });
+  FUZZ_CHECK(with_footer.size() == page.size() + footer.size());
+  bool found = false;
+  for (size_t at = with_footer.find(footer); at != std::string::npos && !found;
+       at = with_footer.find(footer, at + 1)) {
+    found = with_footer.compare(0, at, page, 0, at) == 0 &&
+            with_footer.compare(at + footer.size(), std::string::npos, page, at) == 0 &&
+            at_closing_tag(page, at);
+  }
+  FUZZ_CHECK(found);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -116,5 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_chunks(text);
   Scan scan = scan_text(text);
   check_file(text, scan.page);
+  check_footer(text, scan.page);
   return 0;
 }

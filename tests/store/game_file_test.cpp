@@ -262,7 +262,10 @@ TEST(GameFileSave, AShortWriteEndsTheRequest) {
   CgiResult r = run_probe(site, "short_save");
   EXPECT_EQ(r.out, "Error : game data write");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(site.read_file("data0001.cgi").size(), 1000u);
+  // The new file held nothing: the 1000 bytes that got through are cut off
+  // again, so that no half image stays (tests/reliability has the case of
+  // an existing game, whose previous bytes are put back).
+  EXPECT_EQ(site.read_file("data0001.cgi").size(), 0u);
 }
 
 struct FatalCase {
