@@ -13,13 +13,7 @@
 #include "store/game_state.h"
 #include "support/cgi_runner.h"
 #include "support/held_lock.h"
-
-// The state a process starts with: every byte zero but max_players.
-inline void reset_game_state() {
-  game_header = GameHeader{};
-  game_header.max_players = MAX_PLAYERS;
-  for (PlayerRecord& r : player_table) r = PlayerRecord{};
-}
+#include "support/start_state.h"
 
 // Runs each test inside the site's directory, from a fresh game state.
 class InSiteDir : public ::testing::Test {
