@@ -14,6 +14,7 @@
 #include "support/cgi_runner.h"
 #include "support/game_image.h"
 #include "support/japanese_text.h"
+#include "support/start_state.h"
 #include "support/url_encode.h"
 #include "support/utc_text.h"
 
@@ -50,8 +51,7 @@ class MoveSite : public ::testing::Test {
   // A running game, started an hour ago, with the start cells and no players.
   void new_game() {
     now = static_cast<int64_t>(std::time(nullptr));
-    std::memset(&game_header, 0, sizeof game_header);
-    std::memset(player_table, 0, sizeof player_table);
+    reset_game_state();
     set_field_text(game_header.hp, "http://example.jp/");
     const int starts[8][2] = {{6, 6}, {6, 8}, {8, 6}, {8, 8}, {4, 7}, {10, 7}, {7, 4}, {7, 10}};
     for (const auto& s : starts) board_cell(s[0], s[1]) = CELL_START;

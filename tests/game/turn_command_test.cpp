@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "move_site.h"
+#include "support/held_lock.h"
 
 namespace {
 
@@ -262,6 +265,39 @@ TEST_F(TurnCommand, AMoveWhoseLogCannotBeWrittenIsLostWhole) {
     EXPECT_EQ(page_body(r), "Error : bbs data open : Is a directory");
     EXPECT_EQ(file_bytes(), before);
   }
+}
+
+// Moves of one game at the same moment queue behind its lock: each load,
+// change and save stands whole, so no mine laid is lost from the file.
+TEST_F(TurnCommand, SimultaneousMovesLoseNothing) {
+  for (int8_t& c : game_header.map) c = CELL_EMPTY;
+  for (int x = 0; x < BOARD_SIZE; ++x) cell(x, 7) = 1;  // taro's row; a mine beside each cell
+  player_table[1].mines_left = 40;
+  save();
+  std::vector<CgiProcess> runs;
+  {
+    HeldLock hold(site.path("data0001.cgi"), F_WRLCK);
+    ASSERT_TRUE(hold.ok());
+    for (int x1 = 1; x1 <= BOARD_SIZE; ++x1) {
+      for (const char* y1 : {"7", "9"}) {
+        const std::string b = body(Move{"taro", "secret1", 1, std::to_string(x1), y1, "m"});
+        runs.push_back(site.start(CgiSite::post_env(b), b));
+      }
+    }
+  }
+  for (CgiProcess& p : runs) {
+    CgiResult r = finish(p);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(page_body(r).rfind("o_mine.html\n", 0), 0u) << r.out;
+  }
+  load();
+  EXPECT_EQ(player_table[1].mines_left, 10);
+  EXPECT_EQ(player_table[1].mines_buried, 30);
+  expect_invariants();
+  const std::string entry = euc("地雷を設置");
+  std::size_t entries = 0;
+  for (std::size_t at = log().find(entry); at != std::string::npos; at = log().find(entry, at + 1)) ++entries;
+  EXPECT_EQ(entries, 30u);
 }
 
 }  // namespace

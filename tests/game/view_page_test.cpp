@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <climits>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "support/cgi_runner.h"
 #include "support/game_image.h"
 #include "support/japanese_text.h"
+#include "support/start_state.h"
 #include "support/stdout_capture.h"
 #include "support/utc_text.h"
 
@@ -45,8 +45,7 @@ std::string start_entry(int64_t t) {
 // A game of one hour with turns of ten minutes and a start every day; one
 // player owns the corner.
 void craft_game(int64_t start, int64_t next, int64_t last, int32_t state) {
-  game_header = GameHeader{};
-  std::memset(player_table, 0, sizeof player_table);
+  reset_game_state();
   set_field_text(game_header.hp, "http://example.com/");
   game_header.turn_seconds = 600;
   game_header.end_seconds = 3600;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "support/cgi_runner.h"
 #include "support/game_image.h"
 #include "support/japanese_text.h"
+#include "support/start_state.h"
 
 namespace {
 
@@ -197,15 +197,13 @@ TEST(Dispatch, LongQueryWithThousandsOfFields) {
 // Game 3, whose first start lies a day ahead (so a view changes nothing),
 // with the administrator's password "adminpass" and no players.
 void write_game_3(const CgiSite& site) {
-  game_header = GameHeader{};
-  std::memset(player_table, 0, sizeof player_table);
+  reset_game_state();
   const auto start = static_cast<int32_t>(std::time(nullptr) + 86400);
   game_header.start_time = game_header.next_start = start;
   game_header.last_update = start - 86400;
   game_header.turn_seconds = 600;
   game_header.end_seconds = 3600;
   game_header.restart_seconds = 86400;
-  game_header.max_players = MAX_PLAYERS;
   game_header.state = STATE_CREATED;
   set_field_text(player_table[0].name, "Administrator");
   const char pass[] = "adminpass";
