@@ -15,11 +15,13 @@
  *   dir PATH        working directory of game.cgi
  *   env NAME=VALUE  one environment variable (nothing else is passed)
  *   stdin PATH      file fed to standard input; CONTENT_LENGTH is set from it
- *   restore FILE    file under dir rewritten to its first content before
+ *   restore FILE    file under dir rewritten from dir/pristine/FILE before
  *                   every run, so that a request that changes it sees the
  *                   same state each time (untimed)
  *   expect TEXT     text that the first page must contain
  *   status N        expected exit status (0 unless given)
+ *   program PATH    run PATH instead of GAME_CGI (to compare two builds in
+ *                   one interleaved run)
  *
  * The baseline gets the byte count of the first game.cgi page as argv[1].
  * Every process starts from the same driver, so both pay the same spawn
@@ -62,6 +64,7 @@ struct bench_case {
   char *env[MAX_ENV + 2];
   int env_count;
   char *stdin_path;
+  char *program;
   struct restore_file restore[MAX_RESTORE];
   int restore_count;
   char *expect[MAX_EXPECT];
@@ -146,10 +149,16 @@ static void parse_directive(struct bench_case *c, const char *word, const char *
     if (!c->dir) die("%s: restore before dir", c->name);
     struct restore_file *r = &c->restore[c->restore_count++];
     r->path = join_path(c->dir, arg);
-    r->data = read_whole(r->path, &r->size);
+    char *pristine_dir = join_path(c->dir, "pristine");
+    char *pristine = join_path(pristine_dir, arg);
+    r->data = read_whole(pristine, &r->size);
+    free(pristine);
+    free(pristine_dir);
   } else if (strcmp(word, "expect") == 0) {
     if (c->expect_count == MAX_EXPECT) die("%s: too many expect lines", c->name);
     c->expect[c->expect_count++] = copy_text(arg);
+  } else if (strcmp(word, "program") == 0) {
+    c->program = copy_text(arg);
   } else if (strcmp(word, "status") == 0) {
     c->status = atoi(arg);
   } else {
@@ -327,20 +336,20 @@ static void check_page(const struct bench_case *c, const char *page) {
 static void run_game(struct bench_case *c, struct sample *s, int first) {
   static char *page;
   static size_t page_cap;
-  char *argv[] = {(char *)game_path, NULL};
+  char *argv[] = {c->program ? c->program : (char *)game_path, NULL};
   size_t bytes;
   restore_files(c);
   int status = run_once(c, argv, c->dir, s, &bytes, first ? &page : NULL, &page_cap);
-  if (status != c->status) die("%s: exit status %d, expected %d", c->name, status, c->status);
   if (first) {
-    check_page(c, page);
-    c->page_bytes = bytes;
     if (out_dir) {
       char *file = join_path(out_dir, c->name);
       write_whole(file, page, bytes);
       free(file);
     }
-  } else if (bytes != c->page_bytes) {
+    check_page(c, page);
+    c->page_bytes = bytes;
+  }
+  if (status != c->status) die("%s: exit status %d, expected %d", c->name, status, c->status); else if (bytes != c->page_bytes) {
     die("%s: page of %zu bytes, first was %zu", c->name, bytes, c->page_bytes);
   }
 }
@@ -370,7 +379,7 @@ static double median_of(const struct sample *s, int n, int cpu) {
 enum { PEAK_RUNS = 5 };
 
 static void measure_peaks(struct bench_case *c) {
-  char *game_argv[] = {(char *)game_path, NULL};
+  char *game_argv[] = {c->program ? c->program : (char *)game_path, NULL};
   char *base_argv[] = {(char *)baseline_path, c->baseline_arg, NULL};
   for (int i = 0; i < PEAK_RUNS; ++i) {
     restore_files(c);

@@ -46,9 +46,14 @@ make_site() {  # dir scenario log_entries [rules_copies]
   euc <"$bench/templates/o_user_s.html" >"$dir/o_user_s.html"
   euc <"$bench/templates/o_admin_s.html" >"$dir/o_admin_s.html"
   "$work/make_fixture" "$dir" "$2" "$3"
+  mkdir -p "$dir/pristine"  # what the driver restores before every run
+  cp "$dir/data0001.cgi" "$dir/bbsd0001.log" "$dir/pristine/"
 }
 
 sites=$work/sites
+# The sites of the growth runs; the busy game itself is the middle of both.
+log_site() { if (($1 == 1000)); then echo "$sites/view"; else echo "$sites/view_log$1"; fi; }
+template_site() { if (($1 == 1)); then echo "$sites/view"; else echo "$sites/view_tpl$1"; fi; }
 make_site "$sites/view" view 1000
 make_site "$sites/claim" claim 1000
 make_site "$sites/mine" mine 1000
@@ -114,7 +119,7 @@ post_case() {  # name site body expected...
 
 {
   view_case game_page "$sites/view"
-  post_case claim "$sites/claim" "$work/claim.body" "page:put" "奪取数：16"
+  post_case claim "$sites/claim" "$work/claim.body" "page:put" "奪取数：14"
   post_case mine_explodes "$sites/mine" "$work/mine.body" "page:mine_expl" "プレイヤー02"
   post_case registration "$sites/register" "$work/register.body" "page:error" "登録完了しました"
   printf 'case settings_form\ndir %s\n' "$sites/view"
@@ -126,7 +131,6 @@ post_case() {  # name site body expected...
 } | euc >"$work/requests.cases"
 
 {
-  for n in 100 10000; do view_case "game_page_log$n" "$sites/view_log$n"; done
-  view_case game_page_log1000 "$sites/view"
-  for copies in 0 10 40; do view_case "game_page_rules$copies" "$sites/view_tpl$copies"; done
+  for n in 100 1000 10000; do view_case "game_page_log$n" "$(log_site "$n")"; done
+  for copies in 0 1 10 40; do view_case "game_page_rules$copies" "$(template_site "$copies")"; done
 } | euc >"$work/growth.cases"

@@ -6,7 +6,7 @@
 //
 // Scenarios: "view" a busy running game (20 players, a board that is full
 // but for a few hidden mines); "claim" the same game with the centre cell
-// free, so that player 1 claiming (8,8) captures in all eight directions;
+// free, so that player 1 claiming (8,8) captures in seven directions;
 // "mine" the centre cell hiding player 2's mine, next to a cell of player 1,
 // who sets it off by laying a mine there; "register" 19 players, so that one more may join.
 // The admin password is "adminpass", player k's "pass00kk".
@@ -93,8 +93,9 @@ void lay_mine(int x, int y, int owner) {
   ++player_table[owner].mines_buried;
 }
 
-// Around the free centre, every ray holds two cells of other players closed
-// by a cell of player 1.
+// Around the free centre, seven rays hold two cells of other players closed
+// by a cell of player 1; on the eighth player 1 touches the centre, as a
+// claim needs.
 void prepare_capture() {
   static const int DIRECTIONS[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1},
                                        {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
@@ -104,6 +105,7 @@ void prepare_capture() {
     board_cell(CENTRE + 2 * d[0], CENTRE + 2 * d[1]) = 3;
     board_cell(CENTRE + 3 * d[0], CENTRE + 3 * d[1]) = 1;
   }
+  board_cell(CENTRE + 1, CENTRE + 1) = 1;
 }
 
 void recount() {
@@ -177,6 +179,7 @@ int main(int argc, char** argv) {
   lay_mine(3, 11, 17);
   if (scenario == "claim") {
     prepare_capture();
+    board_cell(0, 0) = CELL_EMPTY;  // the claim leaves the board short of full: no game end
   } else if (scenario == "mine") {
     board_cell(CENTRE + 1, CENTRE) = 1;  // player 1 touches the mined cell
     lay_mine(CENTRE, CENTRE, 2);

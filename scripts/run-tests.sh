@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the release build (the static game.cgi that is served),
-# a second build under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# the fuzz targets (fuzz/run.sh).
+# a second build under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# browser end-to-end test (tests/browser/), the load and fault tests
+# (tests/reliability/run.sh) and the fuzz targets (fuzz/run.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -20,6 +21,13 @@ run_build() {  # dir, cmake options...
 
 run_build build -DCMAKE_BUILD_TYPE=Release
 run_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON
+
+# The browser end-to-end test: Debian's chromium against the real server,
+# which the test starts with scripts/serve.sh on a free port.
+(cd tests/browser && npm ci --no-audit --no-fund --silent && npm test --silent)
+
+# Load through the served site, killed requests, a full disk, missing files.
+tests/reliability/run.sh
 
 # The fuzz targets, a minute each on CI, a short run otherwise.
 if [ "${CI:-}" = true ]; then fuzz/run.sh 60; else fuzz/run.sh 10; fi

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "account/account_checks.h"
-#include "account/account_form.h"
 #include "account/account_texts.h"
-#include "account/admin_password.h"
+#include "account/field_checks.h"
+#include "account/password_checks.h"
 #include "account/settings_form.h"
 #include "game/game_cycle.h"
 #include "page/output.h"
 #include "page/template.h"
+#include "request/form.h"
 #include "store/game_file.h"
 #include "store/game_state.h"
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "account/account_form.h"
 #include "account/account_texts.h"
 #include "request/form.h"
 #include "store/game_state.h"
@@ -33,18 +32,6 @@ SettingsForm read_settings_form() {
   f.mine_bonus = form_int("mine_bonus");
   return f;
 }
-
-std::optional<std::string> first_failure(std::initializer_list<FieldCheck> checks) {
-  for (const FieldCheck& check : checks)
-    if (!check.passes) return check.message;
-  return std::nullopt;
-}
-
-// NaN and the infinities from a decimal field fail here.
-bool in_range(double value, double low, double high) { return value >= low && value <= high; }
-
-bool hp_fits(std::string_view hp) { return hp.size() < sizeof(GameHeader::hp); }
-bool mail_fits(std::string_view mail) { return mail.size() < sizeof(PlayerRecord::mail); }
 
 std::string max_players_message() {
   char text[64];

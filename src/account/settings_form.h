@@ -1,9 +1,7 @@
 #pragma once
 // The game settings that the creation form and the settings form share:
-// reading them, the pieces of their checks, and storing them in the game.
+// reading them and storing them in the game.
 
-#include <initializer_list>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,19 +18,6 @@ struct SettingsForm {
 
 SettingsForm read_settings_form();
 
-// One row of a handler's table of checks, evaluated in table order.
-struct FieldCheck {
-  bool passes;
-  std::string message;
-};
-
-// The message of the first row that fails.
-std::optional<std::string> first_failure(std::initializer_list<FieldCheck> checks);
-
-bool in_range(double value, double low, double high);
-// hp and mail must fit their stored fields.
-bool hp_fits(std::string_view hp);
-bool mail_fits(std::string_view mail);
 // "最大人数は 20人までです。", the message for a player limit out of range.
 std::string max_players_message();
 

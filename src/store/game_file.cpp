@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,15 +38,27 @@ const OpenMode* find_mode(const char* mode) {
   return nullptr;
 }
 
-// Reads from offset 0 until the image is full or the file ends.
-void read_image(int fd, uint8_t (&image)[layout::FILE_SIZE]) {
+// Reads from offset 0 until the image is full or the file ends; returns
+// the number of bytes read.
+std::size_t read_image(int fd, uint8_t (&image)[layout::FILE_SIZE]) {
   std::size_t got = 0;
   while (got < layout::FILE_SIZE) {
     ssize_t n = pread(fd, image + got, layout::FILE_SIZE - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
+  return got;
+}
+
+// A write cut short (a full disk, a file size limit) has replaced the first
+// `written` bytes: those of the previous state go back, and a file that was
+// shorter is cut to its old length, so that the file still holds one whole
+// state. Rewriting bytes that were just written needs no new space.
+void put_back(const GameFile& file, std::size_t written) {
+  std::size_t old = std::min(written, file.on_disk_size);
+  if (old > 0) (void)pwrite(file.fd, file.on_disk, old, 0);
+  if (written > file.on_disk_size) (void)ftruncate(file.fd, static_cast<off_t>(file.on_disk_size));
 }
 
 }  // namespace
@@ -76,7 +89,8 @@ GameFile open_game_file(uint32_t game, const char* mode) {
 void load_game(GameFile& file) {
   uint8_t image[layout::FILE_SIZE];
   encode_game(image);
-  read_image(file.fd, image);
+  file.on_disk_size = read_image(file.fd, image);
+  std::memcpy(file.on_disk, image, file.on_disk_size);
   decode_game(image);
 }
 
@@ -87,11 +101,14 @@ void save_game(GameFile& file) {
   ssize_t n = pwrite(file.fd, image, layout::FILE_SIZE, 0);
   if (n != static_cast<ssize_t>(layout::FILE_SIZE)) {
     int err = errno;
+    if (n > 0) put_back(file, static_cast<std::size_t>(n));
     // Still under the data file's lock, so no other request has logged since.
     withdraw_unsaved_log_entries(file.game);
     errno = err;
     fatal_error("game data write");
   }
+  std::memcpy(file.on_disk, image, layout::FILE_SIZE);
+  file.on_disk_size = layout::FILE_SIZE;
   log_entries_saved();
 }
 

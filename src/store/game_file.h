@@ -2,12 +2,19 @@
 // The game data file "data%04u.cgi": opened under its lock, loaded whole
 // into the process-wide state, saved whole.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "store/layout.h"
 
 struct GameFile {
   int fd = -1;
   uint32_t game = 0;
+  // The file's first bytes as this request last read or wrote them, so
+  // that a save cut short can put back what it overwrote.
+  uint8_t on_disk[layout::FILE_SIZE] = {};
+  std::size_t on_disk_size = 0;
 };
 
 std::string game_file_name(uint32_t game);
@@ -25,8 +32,8 @@ GameFile open_game_file(uint32_t game, const char* mode);
 // memory as far as it goes and the rest keeps its value.
 void load_game(GameFile& file);
 // Writes the whole image at offset 0 in one write; a failed or short write
-// withdraws this request's unsaved log entries and ends through
-// fatal_error("game data write").
+// puts back the bytes it overwrote, withdraws this request's unsaved log
+// entries and ends through fatal_error("game data write").
 void save_game(GameFile& file);
 // Closes the file, which releases its lock.
 void close_game_file(GameFile& file);

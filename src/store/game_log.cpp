@@ -37,12 +37,16 @@ void cut_back(int fd, const UnsavedEntries& u) {
   if (st.st_size > u.offset) (void)ftruncate(fd, u.offset);
 }
 
+// Writes on after a short write, so that a full disk ends in its own errno.
 bool write_whole(int fd, const std::string& bytes) {
-  for (;;) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    return n == static_cast<ssize_t>(bytes.size());
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 std::string read_whole(int fd) {

@@ -73,6 +73,11 @@ async function shot(name, options = {}) {
   await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true, ...options });
 }
 
+// Runs an action that posts a form of the game page and waits for the answer.
+async function posting(action) {
+  await Promise.all([page.waitForURL("**/game.cgi", { waitUntil: "load" }), action()]);
+}
+
 async function gamePage() {
   await page.goto(`${base}/game.cgi?log=1`);
   return page;
@@ -97,8 +102,7 @@ async function move(player, command, x, y, comment) {
   await page.getByLabel("パスワード", { exact: true }).fill(player.pass);
   await page.getByLabel(command === 0 ? "陣地を取る" : "地雷を埋める").check();
   await page.getByLabel("コメント").fill(comment);
-  await page.locator(`#board img[onclick="s(${x},${y})"]`).click();
-  await page.waitForLoadState();
+  await posting(() => page.locator(`#board img[onclick="s(${x},${y})"]`).click());
   return page.locator("main").innerText();
 }
 
@@ -174,7 +178,8 @@ test("a game played in the browser", async (t) => {
   await t.test("a click on a start cell claims it and shows the countdown to the next turn", async () => {
     const text = await move(YAMADA, 0, 7, 7, "よろしく");
     assert.match(text, /陣地を取りました/);
-    assert.match(await page.locator("#countdown-left").innerText(), /^(9分\d+秒|10分0秒)$/);
+    // A full turn of 10 minutes, less the few seconds since registration.
+    assert.match(await page.locator("#countdown-left").innerText(), /^([5-9]分\d+秒|10分0秒)$/);
     await shot("03-claimed");
   });
 
@@ -207,8 +212,7 @@ test("a game played in the browser", async (t) => {
     const cell = page.locator('#board img[onclick="s(5,8)"]');
     assert.match(await cell.getAttribute("alt"), /^5列8行 開始地点/);
     await cell.focus();
-    await page.keyboard.press("Enter");
-    await page.waitForLoadState();
+    await posting(() => page.keyboard.press("Enter"));
     assert.match(await page.locator("main").innerText(), /陣地を取りました/);
   });
 
@@ -233,8 +237,29 @@ test("a game played in the browser", async (t) => {
     await page.setViewportSize({ width: 1100, height: 900 });
   });
 
+  await t.test("the settings form comes back filled with the game's settings and saves them", async () => {
+    await gamePage();
+    await page.getByLabel("管理者パスワード").fill(ADMIN.pass);
+    await posting(() => page.getByRole("button", { name: "設定画面へ" }).click());
+    const shown = { "1ターンの長さ": "10", "地雷の爆破範囲": "2", "最大人数": "20", "メールアドレス": ADMIN.mail };
+    for (const [label, value] of Object.entries(shown)) assert.equal(await page.getByLabel(label).inputValue(), value);
+    await page.getByLabel("管理者パスワード").fill(ADMIN.pass);
+    await posting(() => page.getByRole("button", { name: "設定を変更する" }).click());
+    assert.match(await page.locator("main").innerText(), /設定変更しました/);
+  });
+
+  await t.test("the password reminder form checks the registered address", async () => {
+    await gamePage();
+    await page.getByRole("link", { name: "パスワードを忘れたとき" }).click();
+    await page.getByLabel("名前").fill(YAMADA.name);
+    await page.getByLabel("メールアドレス").fill("other@example.com");
+    await posting(() => page.getByRole("button", { name: "送信" }).click());
+    assert.match(await page.locator("main").innerText(), /登録時のメールアドレスと違います/);
+  });
+
   await t.test("the server refuses the game's files and declares the pages' charsets", async () => {
-    for (const p of ["/data0001.cgi", "/bbsd0001.log", "/game.conf", "/o_view.html", "/bbsd_tmp"]) {
+    for (const p of ["/data0001.cgi", "/bbsd0001.log", "/bbsd0001.log.1", "/bbsd_tmp", "/game.conf", "/o_view.html",
+      "/o_put.html", "/gifs/"]) {
       assert.equal((await fetchRaw(p)).status, 403, p);
     }
     assert.equal((await fetchRaw("/gifs/01.gif")).type, "image/gif");

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string>
 
-#include "game/euc_text.h"
+#include "support/japanese_text.h"
 #include "store/game_state.h"
 #include "support/cgi_runner.h"
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "move_site.h"
 
@@ -219,6 +220,48 @@ TEST_F(TurnCommand, AMoveThatLeavesAFreeCellDoesNotEndTheGame) {
   play(Move{"taro", "secret1", 0, "1", "1", "x"});
   EXPECT_EQ(game_header.state, STATE_RUNNING);
   EXPECT_EQ(log().find(euc("ゲーム終了。")), std::string::npos);
+}
+
+// A move page whose template is missing: the claim was logged and saved
+// before the page, and the end of the full board never comes in that request.
+TEST_F(TurnCommand, AMissingMovePageEndsAfterTheMoveWasSavedAndBeforeTheGameEnds) {
+  for (int command : {0, 1}) {
+    new_game();
+    site.remove("bbsd0001.log");
+    int taro = add_player("taro", "secret1");
+    for (int x = 0; x < BOARD_SIZE; ++x)
+      for (int y = 0; y < BOARD_SIZE; ++y) cell(x, y) = static_cast<int8_t>(taro);
+    cell(14, 14) = CELL_CRATER;
+    save();
+    const char* tmpl = command == 0 ? "o_put.html" : "o_mine.html";
+    site.remove(tmpl);
+    CgiResult r = post(Move{"taro", "secret1", command, "15", "15", "last"});
+    site.write_file(tmpl, std::string(tmpl) + "\n");
+    EXPECT_EQ(r.status, 1) << tmpl;
+    EXPECT_EQ(page_body(r), std::string("Error : ") + tmpl + " : No such file or directory");
+    load();
+    EXPECT_EQ(cell(14, 14), command == 0 ? taro : -taro) << tmpl;
+    EXPECT_EQ(game_header.state, STATE_RUNNING) << tmpl;
+    EXPECT_NE(log().find(euc("「last」")), std::string::npos) << tmpl;
+    EXPECT_EQ(log().find(euc("ゲーム終了。")), std::string::npos) << tmpl;
+  }
+}
+
+// A log that cannot be opened ends the move before its save: the game stays
+// as it was and no page claims the move.
+TEST_F(TurnCommand, AMoveWhoseLogCannotBeWrittenIsLostWhole) {
+  cell(4, 4) = 1;  // taro's
+  save();
+  ASSERT_EQ(::mkdir(site.path("bbsd0001.log").c_str(), 0755), 0);
+  const std::string before = file_bytes();
+  // A claim of the start cell (7,7) and a mine next to taro's cell.
+  for (const Move& m : {Move{"taro", "secret1", 0, "7", "7", "hi"},
+                        Move{"taro", "secret1", 1, "6", "6", "hi"}}) {
+    CgiResult r = post(m);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(page_body(r), "Error : bbs data open : Is a directory");
+    EXPECT_EQ(file_bytes(), before);
+  }
 }
 
 }  // namespace

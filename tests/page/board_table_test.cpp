@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "game/board_rules.h"
-#include "page/stdout_capture.h"
+#include "support/stdout_capture.h"
 #include "store/game_state.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/euc_text.h"
-#include "page/stdout_capture.h"
+#include "support/japanese_text.h"
+#include "support/stdout_capture.h"
 #include "store/game_state.h"
 
 namespace {

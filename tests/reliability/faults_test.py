@@ -1,0 +1,486 @@
+#!/usr/bin/env python3
+"""Faults, through the real game.cgi run as a web server runs it:
+
+  kill     requests killed with SIGKILL at random points, many in flight: the
+           data file is always one whole, consistent state and the log holds
+           only whole entries; every move whose page came back is logged once.
+  disk     a full filesystem (a small tmpfs, mounted as root): a log that
+           cannot be appended loses the move as a whole; a first save that
+           cannot be written leaves no game and no log entry behind; saves in
+           place still work on a full disk.
+  fsize    a file size limit cuts a save short: the request ends with a fatal
+           error, the data file keeps its previous state, the log its entries.
+  missing  each template, and game.conf, missing: status 1 and its
+           "Error : ..." line; what was saved before stays saved.
+
+  faults_test.py GAME_CGI [--seconds N] [--only kill,disk,...]
+
+Prints one line per case and the figures; exits 1 when any case fails.
+"""
+
+import argparse
+import os
+import random
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+import gamefile
+import gamesite as gs
+
+START_CELLS = [(7, 7), (7, 9), (9, 7), (9, 9), (5, 8), (11, 8), (8, 5), (8, 11)]  # 1-based
+CONFIRMED_MOVE_PAGES = {"o_put.html", "o_expl.html", "o_mine.html", "o_mine_expl.html"}
+SANITIZER_MARKS = (b"ERROR: AddressSanitizer", b"runtime error:", b"ERROR: LeakSanitizer")
+
+results = []  # (case, ok, detail)
+
+
+def report(case, ok, detail="", figures=False):
+    """One case's line; the detail only where it tells something."""
+    results.append((case, ok, detail))
+    shown = detail if detail and (figures or not ok) else ""
+    print("%-5s %s%s" % ("ok" if ok else "FAIL", case, (": " + shown) if shown else ""), flush=True)
+
+
+def skip(case, why):
+    results.append((case, None, why))
+    print("skip  %s: %s" % (case, why), flush=True)
+
+
+class Game:
+    """A site directory with game 1, run through one game.cgi binary."""
+
+    def __init__(self, program, directory, players=8, name_size=3, **creation):
+        self.program, self.dir, self.name_size = program, directory, name_size
+        self.titles = {t: names[0] for t, names in gs.template_titles().items()}
+        gs.lay_out(directory)
+        status, page, _ = self.post(gs.creation_fields(**creation))
+        assert status == 0 and os.path.exists(self.path("data0001.cgi")), page[-300:]
+        self.get("log=1")  # the first view makes the game running
+        for i in range(1, players + 1):
+            self.register(i)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def post(self, fields, **popen):
+        return gs.run(self.program, self.dir, body=gs.form(fields), **popen)
+
+    def get(self, query, **popen):
+        return gs.run(self.program, self.dir, query=query, **popen)
+
+    def name(self, i):
+        return ("p%02d" % i).ljust(self.name_size, "x")
+
+    def register(self, i, **popen):
+        return self.post(gs.registration_fields(self.name(i), i), **popen)
+
+    def move(self, i, command, x, y, comment, **popen):
+        return self.post(gs.move_fields(self.name(i), command, x, y, comment, "pw%04d" % i), **popen)
+
+    def page_name(self, page):
+        return self.titles.get(gs.title(page))
+
+    def image(self):
+        return gs.read(self.dir, "data0001.cgi")
+
+    def log(self):
+        return gs.read(self.dir, "bbsd0001.log")
+
+    def state(self):
+        return gamefile.decode(self.image())
+
+    def mine_cells(self, slot):
+        """1-based cells where slot may lay a mine now (free, next to its own)."""
+        return self.free_cells_near(lambda c: c == slot)
+
+    def free_cells_near(self, owner):
+        board = self.state()["board"]
+        cells = []
+        for x in range(15):
+            for y in range(15):
+                if board[x * 15 + y] not in (0, gamefile.CELL_CRATER):
+                    continue
+                if any(owner(board[nx * 15 + ny])
+                       for nx in range(max(0, x - 1), min(15, x + 2))
+                       for ny in range(max(0, y - 1), min(15, y + 2))):
+                    cells.append((x + 1, y + 1))
+        return cells
+
+
+def sanitizer_report(err):
+    return any(mark in err for mark in SANITIZER_MARKS)
+
+
+# ---------------------------------------------------------------- kill
+
+def request_mix(game, rnd, serial):
+    """One random request of a running game: (body, comment or None)."""
+    i = rnd.randint(1, 24)
+    comment = "k%d" % serial
+    r = rnd.random()
+    if r < 0.35:
+        return gs.form(gs.move_fields("p%02d" % i, 1, rnd.randint(4, 12), rnd.randint(4, 12),
+                                      comment, "pw%04d" % i)), comment
+    if r < 0.55:
+        x, y = rnd.choice(START_CELLS) if rnd.random() < 0.5 else (rnd.randint(3, 13), rnd.randint(3, 13))
+        return gs.form(gs.move_fields("p%02d" % i, 0, x, y, comment, "pw%04d" % i)), comment
+    if r < 0.75:  # a settings change that keeps the settings: a whole save every time
+        fields = [("mode", "edit"), ("log", 1), ("pass", "adminpass")] + [
+            f for f in game.creation if f[0] not in ("mode", "pass1", "pass2")]
+        return gs.form(fields), None
+    if r < 0.9:
+        return None, None  # a view
+    return gs.form(gs.registration_fields("p%02d" % i, i)), None
+
+
+def check_stored(game, confirmed, killed_comments, where):
+    faults = gamefile.invariant_faults(game.image())
+    entries, log_faults = gamefile.parse_log(game.log())
+    faults += log_faults
+    counts = gamefile.comment_counts(entries)
+    for c in confirmed:
+        if counts.get(c, 0) != 1:
+            faults.append("confirmed move %s logged %d times" % (c, counts.get(c, 0)))
+    for c in killed_comments:
+        if counts.get(c, 0) > 1:
+            faults.append("killed move %s logged %d times" % (c, counts.get(c, 0)))
+    return ["%s: %s" % (where, f) for f in faults]
+
+
+def locked_image(path):
+    """The data file read under a shared lock, as a request would see it."""
+    import fcntl
+    with open(path, "rb") as f:
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                fcntl.lockf(f, fcntl.LOCK_SH | fcntl.LOCK_NB)
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    return None
+                time.sleep(0.001)
+        return f.read()
+
+
+def kill_if_running(p):
+    if p.poll() is None:
+        try:
+            p.send_signal(signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+def median_duration(game, n=15):
+    times = []
+    for _ in range(n):
+        t = time.monotonic()
+        game.get("log=1")
+        times.append(time.monotonic() - t)
+    return sorted(times)[n // 2]
+
+
+def kill_loop(program, seconds):
+    with tempfile.TemporaryDirectory(prefix="game-kill-") as d:
+        creation = gs.creation_fields()
+        game = Game(program, d, players=12)
+        game.creation = creation
+        rnd = random.Random(int(os.environ.get("KILL_SEED", "0")) or None)
+        typical = median_duration(game)
+        deadline = time.monotonic() + seconds
+        serial = rounds = started = killed = 0
+        confirmed, killed_comments, faults, statuses = set(), set(), [], {}
+        while time.monotonic() < deadline and not faults:
+            rounds += 1
+            procs = []
+            for _ in range(16):
+                serial += 1
+                body, comment = request_mix(game, rnd, serial)
+                p = gs.start(program, d, body=body, query=None if body else "log=1")
+                if body:
+                    p.stdin.write(body)
+                p.stdin.close()
+                p.stdin = None
+                kill_at = rnd.uniform(0, typical) if rnd.random() < 0.5 else None
+                if kill_at is not None:  # a timer per process, so that kills land mid-request
+                    threading.Timer(kill_at, kill_if_running, (p,)).start()
+                procs.append((p, comment, kill_at, time.monotonic()))
+                started += 1
+            mid = locked_image(game.path("data0001.cgi"))
+            if mid is None or gamefile.invariant_faults(mid):
+                faults.append("round %d: image under lock: %s" % (
+                    rounds, "lock not had" if mid is None else gamefile.invariant_faults(mid)))
+            for p, comment, kill_at, t0 in procs:
+                out, err = p.communicate(timeout=60)
+                status = p.returncode
+                if status == -signal.SIGKILL:
+                    killed += 1
+                    if comment:
+                        killed_comments.add(comment)
+                    statuses["killed"] = statuses.get("killed", 0) + 1
+                    continue
+                name = game.page_name(gs.page_body(out)) or ("fatal" if b"Error : " in out else "other")
+                statuses[name] = statuses.get(name, 0) + 1
+                if status != 0 or sanitizer_report(err):
+                    faults.append("round %d: status %d, %r %r" % (rounds, status, out[-200:], err[-300:]))
+                if comment and name in CONFIRMED_MOVE_PAGES:
+                    confirmed.add(comment)
+            faults += check_stored(game, confirmed, killed_comments, "round %d" % rounds)
+        detail = ("%d rounds, %d requests of 16 in flight, %d killed (typical request %.1f ms); "
+                  "pages: %s" % (rounds, started, killed, typical * 1000,
+                                 ", ".join("%s %d" % kv for kv in sorted(statuses.items()))))
+        report("kill: data file whole and consistent, log whole, confirmed moves logged once",
+               not faults, "; ".join(faults[:5]) if faults else detail, figures=True)
+
+
+# ---------------------------------------------------------------- disk
+
+def mount_tmpfs(directory, size):
+    r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d,mode=0700" % size, "tmpfs", directory],
+                       capture_output=True, text=True)
+    return r.returncode == 0, (r.stderr or r.stdout).strip()
+
+
+def fill(directory, keep_pages=0):
+    """Fills the filesystem; then frees `keep_pages` pages again."""
+    path = os.path.join(directory, "filler")
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    try:
+        for chunk in (65536, 4096, 1):
+            while True:
+                try:
+                    if os.write(fd, b"\0" * chunk) < chunk:
+                        break
+                except OSError:
+                    break
+    finally:
+        os.close(fd)
+    size = os.path.getsize(path)
+    os.truncate(path, max(0, size - size % 4096 - keep_pages * 4096))
+    return path
+
+
+def full_disk(program):
+    if os.geteuid() != 0:
+        skip("disk", "needs root to mount a small tmpfs; not root here")
+        return
+    root = tempfile.mkdtemp(prefix="game-disk-")
+    ok, why = mount_tmpfs(root, 512 * 1024)
+    if not ok:
+        os.rmdir(root)
+        skip("disk", "this machine refuses to mount a tmpfs (%s)" % why)
+        return
+    try:
+        full_disk_log(program, os.path.join(root, "log"))
+        shutil.rmtree(os.path.join(root, "log"))
+        full_disk_creation(program, os.path.join(root, "create"))
+    finally:
+        subprocess.run(["umount", root])
+        os.rmdir(root)
+
+
+def full_disk_log(program, d):
+    # Long names and comments, so that the log's last page fills up quickly.
+    game = Game(program, d, players=19, name_size=32)
+    for i in range(1, 20):
+        x, y = START_CELLS[i - 1] if i <= 8 else game.free_cells_near(lambda c: 1 <= c <= 20)[0]
+        game.move(i, 0, x, y, ("claim%d" % i).ljust(30, "-"))
+    filler = fill(d)
+    # A registration and a view need no new space: saved in place.
+    status, page, _ = game.register(20)
+    report("disk: a registration on a full disk is saved in place",
+           status == 0 and game.state()["player_count"] == 20, "status %d %r" % (status, page[-120:]))
+    status, page, _ = game.get("log=1")
+    report("disk: the game page shows on a full disk", status == 0 and game.page_name(page) == "o_view.html",
+           "status %d %r" % (status, page[-120:]))
+    # Mines until the log needs a page that the disk does not have.
+    failed = None
+    for n in range(400):
+        i = n % 19 + 1
+        cells = game.mine_cells(i)
+        if not cells:
+            continue
+        image, log = game.image(), game.log()
+        status, page, err = game.move(i, 1, *cells[0], ("full%d" % n).ljust(30, "-"))
+        if status != 0:
+            failed = (status, page, image, log)
+            break
+    if failed is None:
+        report("disk: a move whose log entry does not fit is lost as a whole", False,
+               "no move failed on the full disk")
+    else:
+        status, page, image, log = failed
+        entries, faults = gamefile.parse_log(game.log())
+        ok = (status == 1 and page.endswith(b"Error : bbs data write : No space left on device")
+              and game.image() == image and game.log() == log and not faults)
+        report("disk: a move whose log entry does not fit is lost as a whole", ok,
+               "status %d, %r, data file %s, log %s" % (
+                   status, page[-60:], "unchanged" if game.image() == image else "CHANGED",
+                   "unchanged" if game.log() == log else "CHANGED"))
+    os.remove(filler)
+    status, page, _ = game.move(1, 1, *(game.mine_cells(1) or [(1, 1)])[0], "after")
+    report("disk: moves work again once there is room", status == 0, "status %d" % status)
+
+
+def full_disk_creation(program, d):
+    gs.lay_out(d)
+    fill(d, keep_pages=1)  # room for the log's first page, none for the data file
+    status, page, _ = gs.run(program, d, body=gs.form(gs.creation_fields()))
+    log = os.path.join(d, "bbsd0001.log")
+    log_bytes = gs.read(d, "bbsd0001.log") if os.path.exists(log) else b""
+    ok = (status == 1 and page.startswith(b"Error : game data write")
+          and not os.path.exists(os.path.join(d, "data0001.cgi")) and log_bytes == b"")
+    report("disk: a creation whose first save does not fit leaves no game and no log entry", ok,
+           "status %d, %r, data file %s, log %r" % (status, page[-80:], os.path.exists(
+               os.path.join(d, "data0001.cgi")), log_bytes[:60]))
+    os.remove(os.path.join(d, "filler"))
+    status, page, _ = gs.run(program, d, body=gs.form(gs.creation_fields()))
+    report("disk: the game can be created once there is room", status == 0 and
+           len(gs.read(d, "data0001.cgi")) == gamefile.FILE_SIZE, "status %d %r" % (status, page[-80:]))
+
+
+# ---------------------------------------------------------------- fsize
+
+def file_size_limit(limit):
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # EFBIG rather than death
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return apply
+
+
+def cut_short_saves(program):
+    with tempfile.TemporaryDirectory(prefix="game-fsize-") as d:
+        game = Game(program, d, players=2)
+        limited = file_size_limit(1000)  # the log is shorter, the data file longer
+        cases = [
+            ("a registration", lambda: game.register(3, preexec_fn=limited)),
+            ("a claim", lambda: game.move(1, 0, *START_CELLS[0], "cut", preexec_fn=limited)),
+        ]
+        for what, request in cases:
+            image, log = game.image(), game.log()
+            status, page, err = request()
+            ok = (status == 1 and page.startswith(b"Error : game data write")
+                  and game.image() == image and game.log() == log)
+            report("fsize: %s whose save is cut short keeps the previous state and log" % what, ok,
+                   "status %d, %r, data file %s, log %s" % (
+                       status, page[-60:], "unchanged" if game.image() == image else "CHANGED",
+                       "unchanged" if game.log() == log else "CHANGED"))
+
+
+# ---------------------------------------------------------------- missing
+
+def missing_files(program):
+    with tempfile.TemporaryDirectory(prefix="game-missing-") as d:
+        waiting = os.path.join(d, "waiting")
+        running = os.path.join(d, "running")
+        later = Game(program, waiting, players=1, start_in_past=-86400)
+        game = Game(program, running, players=2, mines=3)
+        admin = [("mode", "admin_s"), ("log", 1), ("admin_pass", "adminpass")]
+        mine1 = lambda: game.mine_cells(1)[0]
+        # (template, site, request, saved afterwards): in the order they run,
+        # since the moves build on one another.
+        cases = [
+            ("o_view.html", running, lambda g: g.get("log=1"), None),
+            ("o_error.html", running, lambda g: g.get("log=0"), None),
+            ("o_error2.html", running, lambda g: g.post(gs.move_fields("", 0, 1, 1, "", "")), None),
+            ("o_user_s.html", running, lambda g: g.get("mode=user_s&log=1"), None),
+            ("o_admin_s.html", running, lambda g: g.post(admin), None),
+            ("o_rq_pass.html", running, lambda g: g.get("mode=rq_pass_s&log=1"), None),
+            ("o_no_start.html", waiting, lambda g: g.move(1, 0, 7, 7, ""), None),
+            ("o_put_error.html", running, lambda g: g.move(1, 0, 1, 1, ""), None),
+            ("o_mine_error.html", running, lambda g: g.move(1, 1, 1, 1, ""), None),
+            ("o_put.html", running, lambda g: g.move(1, 0, 7, 7, "m-put"), "m-put"),
+            ("o_time.html", running, lambda g: g.move(1, 0, 7, 8, ""), None),
+            ("o_mine.html", running, lambda g: g.move(1, 1, *mine1(), "m-mine"), "m-mine"),
+            ("o_expl.html", running, lambda g: g.move(2, 0, *mined_cell(g, 1), "m-expl"), "m-expl"),
+            ("o_mine_expl.html", running, lambda g: g.move(1, 1, *mine_again(g), "m-mexp"), "m-mexp"),
+            ("o_mine_nothing.html", running, lambda g: g.move(1, 1, *mine1(), ""), None),
+        ]
+        for template, site, request, saved in cases:
+            g = game if site == running else later
+            path = os.path.join(site, template)
+            kept = gs.read(site, template)
+            os.remove(path)
+            try:
+                status, page, err = request(g)
+            finally:
+                with open(path, "wb") as f:
+                    f.write(kept)
+            expected = {"o_view.html": "game_view", "o_user_s.html": "user_s",
+                        "o_admin_s.html": "admin_s"}.get(template, template)
+            line = b"Error : %s : No such file or directory" % expected.encode()
+            ok = status == 1 and page.endswith(line)
+            if saved is not None:
+                counts = gamefile.comment_counts(gamefile.parse_log(g.log())[0])
+                ok = ok and counts.get(saved) == 1 and not gamefile.invariant_faults(g.image())
+            report("missing: %s ends with status 1 and %r%s" % (
+                template, line.decode(), ", the move saved and logged" if saved else ""),
+                ok, "status %d, ends %r" % (status, page[-80:]))
+        # game.conf: what needs the key ends; the game page does not need it.
+        conf = gs.read(running, "game.conf")
+        os.remove(os.path.join(running, "game.conf"))
+        image = game.image()
+        for what, request in [("a registration", lambda: game.register(5)),
+                              ("a move", lambda: game.move(2, 0, 9, 9, "noconf")),
+                              ("a settings view", lambda: game.post(admin))]:
+            status, page, _ = request()
+            ok = (status == 1 and page.endswith(b"Error : game.conf : No such file or directory")
+                  and game.image() == image)
+            report("missing: game.conf: %s ends with status 1, nothing stored" % what, ok,
+                   "status %d, ends %r" % (status, page[-80:]))
+        status, page, _ = game.get("log=1")
+        report("missing: game.conf: the game page still shows", status == 0 and
+               game.page_name(page) == "o_view.html", "status %d" % status)
+        with open(os.path.join(running, "game.conf"), "wb") as f:
+            f.write(b"password_key = 00\n")
+        status, page, _ = game.register(5)
+        report("missing: a game.conf with a bad key ends with 'Error : game.conf'",
+               status == 1 and page.endswith(b"Error : game.conf") and game.image() == image,
+               "status %d, ends %r" % (status, page[-80:]))
+        with open(os.path.join(running, "game.conf"), "wb") as f:
+            f.write(conf)
+
+
+def mined_cell(game, slot):
+    board = game.state()["board"]
+    for i, c in enumerate(board):
+        if c == -slot:
+            return i // 15 + 1, i % 15 + 1
+    raise AssertionError("no mine of slot %d" % slot)
+
+
+def mine_again(game):
+    """A cell of player 1's mine, laid first when none lies on the board."""
+    try:
+        return mined_cell(game, 1)
+    except AssertionError:
+        game.move(1, 1, *game.mine_cells(1)[0], "")
+        return mined_cell(game, 1)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("program")
+    ap.add_argument("--seconds", type=float, default=40)
+    ap.add_argument("--only", default="kill,disk,fsize,missing")
+    a = ap.parse_args()
+    program = os.path.abspath(a.program)
+    cases = {"kill": lambda: kill_loop(program, a.seconds), "disk": lambda: full_disk(program),
+             "fsize": lambda: cut_short_saves(program), "missing": lambda: missing_files(program)}
+    print("faults: %s" % program, flush=True)
+    for name in a.only.split(","):
+        cases[name]()
+    failed = [r for r in results if r[1] is False]
+    print("faults: %d ok, %d failed, %d skipped" % (
+        sum(1 for r in results if r[1]), len(failed), sum(1 for r in results if r[1] is None)))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
