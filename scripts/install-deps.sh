@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(cmake g++ make libgtest-dev clang libclang-rt-dev lighttpd exim4-daemon-light chromium fonts-ipafont-gothic)
 # The browser test runs on Node.js with npm; the machine's own are used when present.
 command -v npm >/dev/null || packages+=(nodejs npm)
+# The load and fault tests (tests/reliability/) are python3 with its standard library.
+command -v python3 >/dev/null || packages+=(python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

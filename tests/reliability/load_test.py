@@ -325,12 +325,18 @@ def refused_files(port):
 
 def queued_mail(run_id):
     """Queue ids of this run's reminders (exiqgrep matches the recipient)."""
-    r = subprocess.run(["exiqgrep", "-i", "-r", "load-%s-" % run_id], capture_output=True, text=True)
+    try:
+        r = subprocess.run(["exiqgrep", "-i", "-r", "load-%s-" % run_id], capture_output=True, text=True)
+    except OSError:  # no exim on this machine
+        return []
     return r.stdout.split() if r.returncode == 0 else []
 
 
 def exim_holds_test_domain():
-    r = subprocess.run(["exim4", "-bP", "hold_domains"], capture_output=True, text=True)
+    try:
+        r = subprocess.run(["exim4", "-bP", "hold_domains"], capture_output=True, text=True)
+    except OSError:
+        return False
     return r.returncode == 0 and MAIL_DOMAIN in r.stdout
 
 
