@@ -1,8 +1,8 @@
 #include "store/settings.h"
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "store/fatal_error.h"
 
@@ -32,16 +32,23 @@ struct Loaded {
 const Loaded& loaded() {
   static const Loaded l = [] {
     Loaded r;
-    std::ifstream in(SETTINGS_FILE, std::ios::binary);
-    if (!in) {
+    int fd = open(SETTINGS_FILE, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
       r.open_errno = errno;
       r.values = parse_settings("");
       return r;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    char buf[4096];
+    for (;;) {
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fd);
     r.file_found = true;
-    r.values = parse_settings(text.str());
+    r.values = parse_settings(text);
     return r;
   }();
   return l;

@@ -1,6 +1,7 @@
 // game.conf: the parser, and the password key whose absence ends a request.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,6 +59,29 @@ TEST(SettingsDeathTest, KeyIsDecodedFrom32HexDigits) {
   site.write_file("game.conf", "password_key =  0123456789ABCDEFfedcba9876543210 \n");
   EXPECT_EXIT({ in_site_dir(site); print_key(); }, ::testing::ExitedWithCode(0),
               "^0123456789abcdeffedcba9876543210$");
+}
+
+// The file is read in blocks: a key past the first blocks, and one cut by
+// a block's end, are found whole.
+TEST(SettingsDeathTest, KeyIsFoundAfterBlocksOfComments) {
+  for (std::size_t comment_bytes : {std::size_t{10000}, std::size_t{4096 - 20}}) {
+    CgiSite site;
+    std::string conf;
+    while (conf.size() < comment_bytes) conf += "# " + std::string(70, '-') + "\n";
+    conf.resize(comment_bytes - 1);
+    conf += "\npassword_key = 0123456789abcdef0123456789abcdef\n";
+    site.write_file("game.conf", conf);
+    EXPECT_EXIT({ in_site_dir(site); print_key(); }, ::testing::ExitedWithCode(0),
+                "^0123456789abcdef0123456789abcdef$")
+        << comment_bytes;
+  }
+}
+
+TEST(SettingsDeathTest, ADirectoryNamedGameConfHoldsNoKey) {
+  CgiSite site;
+  ASSERT_EQ(::mkdir((site.dir() + "/game.conf").c_str(), 0755), 0);
+  EXPECT_EXIT({ in_site_dir(site); print_key(); }, ::testing::ExitedWithCode(1),
+              "^Error : game\\.conf$");
 }
 
 TEST(SettingsDeathTest, MissingFileEndsTheRequest) {
