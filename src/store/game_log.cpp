@@ -16,6 +16,9 @@ namespace {
 
 // fgets with a 256-byte buffer reads at most this much of a line at once.
 constexpr std::size_t LOG_PIECE_MAX = 255;
+// print_log reads this much of the log's end first: the tail of a log of
+// the usual short entries, and little more.
+constexpr std::size_t LOG_FIRST_WINDOW = 16384;
 
 // Where this request's first unsaved entry began, in which log file.
 struct UnsavedEntries {
@@ -70,6 +73,34 @@ std::size_t line_start(std::string_view s, std::size_t end) {
   return nl == std::string_view::npos ? 0 : nl + 1;
 }
 
+// Up to `size` bytes from `offset`, fewer when the file is shorter.
+std::string read_at(int fd, off_t offset, std::size_t size) {
+  std::string text(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = pread(fd, text.data() + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  return text;
+}
+
+// The shown tail without reading the whole log: a window at the end of the
+// file, grown until it decides where the tail begins.
+std::string read_log_tail(int fd) {
+  struct stat st{};
+  if (fstat(fd, &st) != 0) return std::string(log_tail(read_whole(fd)));
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  for (std::size_t window = LOG_FIRST_WINDOW;; window *= 4) {
+    const std::size_t from = size > window ? size - window : 0;
+    std::string chunk = read_at(fd, static_cast<off_t>(from), size - from);
+    std::optional<std::size_t> start = log_tail_start(chunk, from == 0);
+    if (start) return chunk.substr(*start);
+  }
+}
+
 bool exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 
 }  // namespace
@@ -112,9 +143,8 @@ void print_log(uint32_t game) {
     close(fd);
     return;
   }
-  std::string content = read_whole(fd);
+  out(read_log_tail(fd));
   close(fd);
-  out(log_tail(content));
 }
 
 void rotate_log(uint32_t game) {
@@ -134,20 +164,28 @@ void rotate_log(uint32_t game) {
 
 // Walks back line by line from the end: a line of L bytes (its line end
 // included) is ceil(L / 255) pieces, cut from the line's start.
-std::string_view log_tail(std::string_view content, std::size_t pieces) {
-  std::size_t end = content.size();
+std::optional<std::size_t> log_tail_start(std::string_view window, bool from_log_start,
+                                          std::size_t pieces) {
+  std::size_t end = window.size();
   std::size_t taken = 0;
   while (end > 0 && taken < pieces) {
-    std::size_t start = line_start(content, end);
+    std::size_t start = line_start(window, end);
+    // The window's first line may have begun before the window.
+    if (start == 0 && !from_log_start) return std::nullopt;
     std::size_t line_pieces = (end - start + LOG_PIECE_MAX - 1) / LOG_PIECE_MAX;
     if (taken + line_pieces > pieces) {
       std::size_t skip = line_pieces - (pieces - taken);
-      return content.substr(start + skip * LOG_PIECE_MAX);
+      return start + skip * LOG_PIECE_MAX;
     }
     taken += line_pieces;
     end = start;
   }
-  return content.substr(end);
+  if (end == 0 && !from_log_start) return std::nullopt;  // an empty window
+  return end;
+}
+
+std::string_view log_tail(std::string_view content, std::size_t pieces) {
+  return content.substr(*log_tail_start(content, true, pieces));
 }
 
 void log_entries_saved() { unsaved.reset(); }

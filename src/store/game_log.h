@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,12 @@ void rotate_log(uint32_t game);
 // The text that print_log prints for a log holding `content`: its last
 // `pieces` pieces, a piece being what a 256-byte fgets buffer reads.
 std::string_view log_tail(std::string_view content, std::size_t pieces = LOG_TAIL_PIECES);
+// Where those pieces begin in `window`, the last bytes of a log (all of it
+// when from_log_start). Nothing when that depends on bytes before the
+// window: the tail would reach into the window's first line, which may have
+// begun earlier. print_log reads a window and grows it until it knows.
+std::optional<std::size_t> log_tail_start(std::string_view window, bool from_log_start,
+                                          std::size_t pieces = LOG_TAIL_PIECES);
 
 // The entries this request appended since its last save of the data file
 // are unsaved. save_game calls these: after a good save they are kept for

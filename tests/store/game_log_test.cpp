@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -78,6 +79,81 @@ TEST(LogTail, MatchesLineBufferReadsOnMixedLogs) {
       if (i + 1 < n || rng() % 2) log += '\n';
     }
     ASSERT_EQ(log_tail(log), fgets_tail(log, 48)) << "round " << round;
+  }
+}
+
+// Logs whose tails begin in awkward places: inside a long line, at a line
+// of exactly two pieces, after lines of several pieces, at the log's start.
+std::vector<std::string> window_logs() {
+  const std::string piece(255, 'p');
+  std::vector<std::string> logs = {
+      lines(1, 100),
+      lines(1, 30),
+      lines(1, 20) + std::string(600, 'L') + "\n" + lines(1, 47),
+      lines(1, 20) + std::string(5 * 255 + 17, 'M') + "\n" + lines(1, 44),
+      lines(1, 9) + piece + piece.substr(1) + "\n" + lines(1, 46),
+      lines(1, 9) + std::string(3000, 'U'),  // an unterminated last line
+      lines(1, 60) + std::string(40, '\n'),
+  };
+  std::mt19937 rng(11);
+  for (int round = 0; round < 8; ++round) {
+    std::string log;
+    for (int i = 0; i < 90; ++i) {
+      std::size_t len = rng() % 3 == 0 ? rng() % 900 : rng() % 40;
+      log += std::string(len, static_cast<char>('a' + i % 26)) + "\n";
+    }
+    logs.push_back(log);
+  }
+  return logs;
+}
+
+// A window at the end of the log, cut at every offset, gives the tail that
+// the whole log gives, or no answer; it answers whenever it holds a line end
+// before the tail's start, and always when it is the whole log.
+TEST(LogTail, AWindowAtTheEndGivesTheWholeLogsTailOrNothing) {
+  for (const std::string& log : window_logs()) {
+    const std::string expected(log_tail(log));
+    const std::size_t tail_begin = log.size() - expected.size();
+    for (std::size_t from = 0; from <= log.size(); ++from) {
+      std::string_view window = std::string_view(log).substr(from);
+      std::optional<std::size_t> start = log_tail_start(window, from == 0);
+      std::size_t line_end = log.find('\n', from);
+      if (from == 0 || line_end < tail_begin) {
+        ASSERT_TRUE(start.has_value()) << "log of " << log.size() << ", window from " << from;
+      }
+      if (start) {
+        ASSERT_EQ(window.substr(*start), expected)
+            << "log of " << log.size() << ", window from " << from;
+      }
+    }
+  }
+}
+
+// print_log reads the end of a long log first and more only while the tail
+// may begin before it: the page is the same as from the whole log.
+TEST(PrintLog, ShowsTheSameTailOfLogsLongerThanItsFirstRead) {
+  struct Case {
+    const char* what;
+    std::string log;
+  } cases[] = {
+      {"3,000 short lines", lines(1, 3000)},
+      {"a tail inside a 30,000-byte line", lines(1, 2000) + std::string(30000, 'L') + "\n" +
+                                               lines(1, 20)},
+      {"a 100,000-byte unterminated last line", lines(1, 2000) + std::string(100000, 'U')},
+      {"one line of 200,000 bytes", std::string(200000, 'W') + "\n"},
+      {"lines of 255 bytes", [] {
+         std::string log;
+         for (int i = 0; i < 300; ++i) log += std::string(254, static_cast<char>('a' + i % 26)) + "\n";
+         return log;
+       }()},
+  };
+  for (const Case& c : cases) {
+    CgiSite site;
+    site.write_file("bbsd0001.log", c.log);
+    CgiResult r = run_probe(site, "print_log");
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out, log_tail(c.log)) << c.what;
+    EXPECT_EQ(r.out, fgets_tail(c.log, 48)) << c.what;
   }
 }
 
