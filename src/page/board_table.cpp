@@ -19,10 +19,23 @@ const char* hover_image(int code) {
   return "c.gif'\"></td>";
 }
 
+// "%02d" of an image number without a printf per cell: 0..99 as two digits.
+void out_image_number(int image) {
+  if (image < 0 || image > 99) {
+    outf("%02d", image);
+    return;
+  }
+  char digits[2] = {static_cast<char>('0' + image / 10), static_cast<char>('0' + image % 10)};
+  out(std::string_view(digits, 2));
+}
+
 void print_cell(int x, int y, bool clickable) {
+  static_assert(CELL_PIXELS == 32, "the cell markup below spells the size out");
   int code = board_cell(x, y);
   int image = cell_image(code);
-  outf("<td><img src=\"gifs/%02d.gif\" width=\"%d\" height=\"%d\"", image, CELL_PIXELS, CELL_PIXELS);
+  out("<td><img src=\"gifs/");
+  out_image_number(image);
+  out(".gif\" width=\"32\" height=\"32\"");
   if (clickable && can_claim(x, y, 0)) {
     outf(" OnClick=\"s(%d,%d)\" onMouseOut=\"this.src='gifs/%02d.gif'\" onMouseOver=\"this.src='gifs/",
          x + 1, y + 1, image);
@@ -45,11 +58,15 @@ int cell_image(int code) {
 void print_board(int clickable) {
   out("<table cellspacing=\"0\" cellpadding=\"0\">\n<tr align=\"center\"><td></td>");
   for (int column = 1; column <= BOARD_SIZE; ++column) {
-    outf("<td><font size=\"1\">%d</font></td>", column);
+    out("<td><font size=\"1\">");
+    out_decimal(column);
+    out("</font></td>");
   }
   out("</tr>\n");
   for (int y = 0; y < BOARD_SIZE; ++y) {
-    outf("<tr>\n<td valign=\"middle\"><font size=\"1\">%d</font></td>\n", y + 1);
+    out("<tr>\n<td valign=\"middle\"><font size=\"1\">");
+    out_decimal(y + 1);
+    out("</font></td>\n");
     for (int x = 0; x < BOARD_SIZE; ++x) print_cell(x, y, clickable != 0);
     out("</tr>\n");
   }

@@ -1,5 +1,6 @@
 #include "page/output.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 
@@ -12,6 +13,12 @@ void outf(const char* format, ...) {
   va_start(args, format);
   std::vfprintf(stdout, format, args);
   va_end(args);
+}
+
+void out_decimal(long long value) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 void print_cgi_header() { out("Content-type: text/html\n\n"); }

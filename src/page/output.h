@@ -6,6 +6,8 @@
 
 void out(std::string_view text);
 void outf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A number as "%lld" prints it, without the cost of a printf.
+void out_decimal(long long value);
 
 // "Content-type: text/html" and the empty line that every handler prints first.
 void print_cgi_header();

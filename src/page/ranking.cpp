@@ -47,18 +47,29 @@ constexpr const char* HEADER_ROW =
     "<td><font size=\"-1\">\xc3\xcf\xc3\xe6\xa4\xce\xc3\xcf\xcd\xeb</font></td>"
     "<td><font size=\"-1\">\xa5\xb3\xa5\xe1\xa5\xf3\xa5\xc8</font></td></tr>\n";
 
+// "%02u" of an icon number.
+void out_icon_number(unsigned icon) {
+  if (icon < 10) out("0");
+  out_decimal(icon);
+}
+
 // Names and comments are printed as stored: tags are refused where they
 // enter, and the stored comment "&nbsp" is meant as markup.
 void print_row(int place, int slot) {
   const PlayerRecord& p = player_table[slot];
-  outf("<tr align=\"center\" valign=\"middle\"><td><font size=\"-1\">%d</font></td>", place);
-  outf("<td><image src=\"gifs/%02u.gif\" width=\"%d\" height=\"%d\"></td>",
-       static_cast<unsigned>(p.icon), 32, 32);
-  out("<td><font size=\"-1\">");
+  out("<tr align=\"center\" valign=\"middle\"><td><font size=\"-1\">");
+  out_decimal(place);
+  out("</font></td><td><image src=\"gifs/");
+  out_icon_number(static_cast<unsigned>(p.icon));
+  out(".gif\" width=\"32\" height=\"32\"></td><td><font size=\"-1\">");
   out(field_text(p.name));
-  outf("</font></td><td>%d</td><td><font size=\"-1\">%d</font></td><td>%d</td>", p.score,
-       p.mines_left, p.mines_buried);
-  out("<td><font size=\"-1\">");
+  out("</font></td><td>");
+  out_decimal(p.score);
+  out("</td><td><font size=\"-1\">");
+  out_decimal(p.mines_left);
+  out("</font></td><td>");
+  out_decimal(p.mines_buried);
+  out("</td><td><font size=\"-1\">");
   out(field_text(p.comment));
   out("</font></td></tr>\n");
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -91,6 +93,25 @@ TEST_F(BoardTable, WithoutClicksNoCellCarriesAHandler) {
   };
   for (const BoardPosition& p : START_POSITIONS) cells[{p.x, p.y}] = START;
   EXPECT_EQ(printed_by([] { print_board(0); }), table(cells));
+}
+
+// A player's icon is the cell's image number as "%02d" prints it, also
+// beyond the two digits of the shipped images.
+TEST_F(BoardTable, IconNumbersArePrintedAsPrintfWould) {
+  const int32_t icons[] = {0, 5, 10, 99, 100, -5, -100, INT32_MAX, INT32_MIN};
+  for (int32_t icon : icons) {
+    player_table[1].icon = icon;
+    char image[16];
+    std::snprintf(image, sizeof image, "%02d", icon);
+    std::map<std::pair<int, int>, std::string> cells = {
+        {{0, 0}, "<td><img src=\"gifs/" + std::string(image) +
+                     ".gif\" width=\"32\" height=\"32\"></td>\n"},
+        {{0, 1}, "<td><img src=\"gifs/-2.gif\" width=\"32\" height=\"32\"></td>\n"},
+        {{14, 14}, "<td><img src=\"gifs/12.gif\" width=\"32\" height=\"32\"></td>\n"},
+    };
+    for (const BoardPosition& p : START_POSITIONS) cells[{p.x, p.y}] = START;
+    EXPECT_EQ(printed_by([] { print_board(0); }), table(cells)) << icon;
+  }
 }
 
 TEST(CellImage, EachCodeShowsItsImage) {

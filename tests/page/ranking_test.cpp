@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +65,27 @@ TEST(Ranking, OneRowIsPrintedByteForByte) {
                 "<td><image src=\"gifs/03.gif\" width=\"32\" height=\"32\"></td>"
                 "<td><font size=\"-1\">p1</font></td><td>7</td><td><font size=\"-1\">11</font>"
                 "</td><td>21</td><td><font size=\"-1\">&nbsp</font></td></tr>\n</table>");
+}
+
+// The numbers of a row as "%d" and the icon as "%02u" print them, at the
+// edges of what a data file may hold.
+TEST(Ranking, NumbersAtTheirLimitsArePrintedAsPrintfWould) {
+  const int32_t values[] = {0, 9, 10, 99, 100, -1, -10, INT32_MAX, INT32_MIN};
+  for (int32_t v : values) {
+    register_players({v / 3});
+    PlayerRecord& p = player_table[1];
+    p.icon = v;
+    p.mines_left = v;
+    p.mines_buried = -v / 2;
+    char expected_row[512];
+    std::snprintf(expected_row, sizeof expected_row,
+                  "<tr align=\"center\" valign=\"middle\"><td><font size=\"-1\">1</font></td>"
+                  "<td><image src=\"gifs/%02u.gif\" width=\"32\" height=\"32\"></td>"
+                  "<td><font size=\"-1\">p1</font></td><td>%d</td><td><font size=\"-1\">%d</font>"
+                  "</td><td>%d</td><td><font size=\"-1\">c1</font></td></tr>\n",
+                  static_cast<unsigned>(v), v / 3, v, -v / 2);
+    EXPECT_EQ(printed_by(print_ranking), HEADER + expected_row + "</table>") << v;
+  }
 }
 
 TEST(Ranking, EqualScoresKeepTheOrderOfTheQuicksortAndShareAPlace) {
