@@ -1,7 +1,6 @@
 // game.cgi: one process per HTTP request. Decode the form, look at the first
 // field alone, run one handler, exit.
 
-#include <cstdio>
 #include <cstring>
 
 #include "account/create_game.h"
@@ -35,9 +34,6 @@ constexpr ModeRow MODE_TABLE[] = {
 }  // namespace
 
 int main() {
-  // One write for a whole page of the usual size instead of one per 4 KiB.
-  static char out_buffer[65536];
-  std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
   form_field_count = read_form(&form_fields);
   if (form_field_count == 0) {
     environment_dump_page();

@@ -116,6 +116,6 @@ void show_template_page(const char* path, int game, std::string_view message) {
     }
     return false;
   });
-  std::fflush(stdout);
+  out_flush();
   std::exit(0);
 }

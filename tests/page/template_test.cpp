@@ -118,7 +118,7 @@ TEST(PrintTemplate, HandsUnknownNamesBackAndEachRestToThePage) {
         return true;
       },
       [&](std::string_view rest) { rests.emplace_back(rest); });
-  std::fflush(stdout);
+  out_flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "aXb{y}X");
   EXPECT_EQ(names, (std::vector<std::string>{"x", "y", "x"}));
   EXPECT_EQ(rests, (std::vector<std::string>{"c\n", "\n"}));

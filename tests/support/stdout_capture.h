@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <string>
 
+#include "page/output.h"
+
 template <typename F>
 std::string printed_by(F&& print) {
+  out_flush();
   std::fflush(stdout);
   ::testing::internal::CaptureStdout();
   print();
+  out_flush();
   std::fflush(stdout);
   return ::testing::internal::GetCapturedStdout();
 }
