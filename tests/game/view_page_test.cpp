@@ -301,6 +301,10 @@ TEST(CreditFooter, StandsOnceBeforeTheFirstClosingTagTheRulesFind) {
       {"mixed\n</Body></Html>\n", "mixed\n</Body></Html>\nF"},
       // The body tag is looked for first, wherever the html tag stands.
       {"</html>x</body>\n", "</html>xF</body>\n"},
+      {"</HTML></BODY></html></body>\n", "</HTML></BODY></html>F</body>\n"},
+      {"</HTML></BODY></html>\n", "</HTML>F</BODY></html>\n"},
+      {"</HTML></html>\n", "</HTML>F</html>\n"},
+      {"<</body></bod\n", "<F</body></bod\n"},
       // A tag before a placeholder on its line is not seen.
       {"x</body>{reload}\n</html>\n", "x</body>game.cgi?log=1\nF</html>\n"},
       {"x</body>{reload}\n", "x</body>game.cgi?log=1\nF"},
