@@ -20,6 +20,8 @@
  *                   same state each time (untimed)
  *   expect TEXT     text that the first page must contain
  *   status N        expected exit status (0 unless given)
+ *   program PATH    run PATH instead of GAME_CGI (to compare two builds in
+ *                   one interleaved run)
  *
  * The baseline gets the byte count of the first game.cgi page as argv[1].
  * Every process starts from the same driver, so both pay the same spawn
@@ -62,6 +64,7 @@ struct bench_case {
   char *env[MAX_ENV + 2];
   int env_count;
   char *stdin_path;
+  char *program;
   struct restore_file restore[MAX_RESTORE];
   int restore_count;
   char *expect[MAX_EXPECT];
@@ -154,6 +157,8 @@ static void parse_directive(struct bench_case *c, const char *word, const char *
   } else if (strcmp(word, "expect") == 0) {
     if (c->expect_count == MAX_EXPECT) die("%s: too many expect lines", c->name);
     c->expect[c->expect_count++] = copy_text(arg);
+  } else if (strcmp(word, "program") == 0) {
+    c->program = copy_text(arg);
   } else if (strcmp(word, "status") == 0) {
     c->status = atoi(arg);
   } else {
@@ -331,7 +336,7 @@ static void check_page(const struct bench_case *c, const char *page) {
 static void run_game(struct bench_case *c, struct sample *s, int first) {
   static char *page;
   static size_t page_cap;
-  char *argv[] = {(char *)game_path, NULL};
+  char *argv[] = {c->program ? c->program : (char *)game_path, NULL};
   size_t bytes;
   restore_files(c);
   int status = run_once(c, argv, c->dir, s, &bytes, first ? &page : NULL, &page_cap);
@@ -374,7 +379,7 @@ static double median_of(const struct sample *s, int n, int cpu) {
 enum { PEAK_RUNS = 5 };
 
 static void measure_peaks(struct bench_case *c) {
-  char *game_argv[] = {(char *)game_path, NULL};
+  char *game_argv[] = {c->program ? c->program : (char *)game_path, NULL};
   char *base_argv[] = {(char *)baseline_path, c->baseline_arg, NULL};
   for (int i = 0; i < PEAK_RUNS; ++i) {
     restore_files(c);

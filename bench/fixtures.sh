@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154,SC2034  # the sourcing script sets the inputs and uses the outputs
 # Sourced by run.sh and profile.sh with $root, $bench, $build and $work set:
 # builds game.cgi, the driver, the baseline and the fixture generator, and
 # makes the fixture sites and the case files in $work.
@@ -51,6 +53,9 @@ make_site() {  # dir scenario log_entries [rules_copies]
 }
 
 sites=$work/sites
+# The sites of the growth runs; the busy game itself is the middle of both.
+log_site() { if (($1 == 1000)); then echo "$sites/view"; else echo "$sites/view_log$1"; fi; }
+template_site() { if (($1 == 1)); then echo "$sites/view"; else echo "$sites/view_tpl$1"; fi; }
 make_site "$sites/view" view 1000
 make_site "$sites/claim" claim 1000
 make_site "$sites/mine" mine 1000
@@ -128,7 +133,6 @@ post_case() {  # name site body expected...
 } | euc >"$work/requests.cases"
 
 {
-  for n in 100 10000; do view_case "game_page_log$n" "$sites/view_log$n"; done
-  view_case game_page_log1000 "$sites/view"
-  for copies in 0 10 40; do view_case "game_page_rules$copies" "$sites/view_tpl$copies"; done
+  for n in 100 1000 10000; do view_case "game_page_log$n" "$(log_site "$n")"; done
+  for copies in 0 1 10 40; do view_case "game_page_rules$copies" "$(template_site "$copies")"; done
 } | euc >"$work/growth.cases"

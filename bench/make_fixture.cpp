@@ -179,6 +179,7 @@ int main(int argc, char** argv) {
   lay_mine(3, 11, 17);
   if (scenario == "claim") {
     prepare_capture();
+    board_cell(0, 0) = CELL_EMPTY;  // the claim leaves the board short of full: no game end
   } else if (scenario == "mine") {
     board_cell(CENTRE + 1, CENTRE) = 1;  // player 1 touches the mined cell
     lay_mine(CENTRE, CENTRE, 2);

@@ -5,7 +5,8 @@
 // sees any read or write past the end.
 //
 // Well-formed Shift_JIS and ISO-2022-JP texts grown from the same bytes
-// check the converters' results against the EUC-JP they stand for.
+// check the converters' results against the EUC-JP they stand for, alone
+// and in a percent-encoded form.
 //
 // Input: the first byte chooses the method (bit 0) and, for POST, how the
 // declared length differs from the body (bits 1-2: -1, 0, +1, out of range);
@@ -138,6 +139,42 @@ void check_oracles(const std::string& bytes) {
   std::free(copy);
 }
 
+std::string percent_encoded(const std::string& text) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (char c : text) {
+    auto b = static_cast<uint8_t>(c);
+    encoded += '%';
+    encoded += HEX[b >> 4];
+    encoded += HEX[b & 15];
+  }
+  return encoded;
+}
+
+// Shift_JIS is told from EUC-JP by its first byte of 0x80 or above; a lead
+// byte of 0x81 to 0x9F leaves no doubt.
+bool plainly_sjis(const std::string& text) {
+  for (char c : text) {
+    auto b = static_cast<uint8_t>(c);
+    if (b >= 0x80) return b <= 0x9F;
+  }
+  return true;
+}
+
+// A form as a browser sends it, every byte escaped, with a name in
+// ISO-2022-JP and a value in Shift_JIS: both come out in EUC-JP.
+void check_encoded_form(const std::string& bytes) {
+  EncodedText jis = make_jis(bytes);
+  EncodedText sjis = make_sjis(bytes);
+  if (!plainly_sjis(sjis.text)) return;
+  std::string form = percent_encoded(jis.text) + "=" + percent_encoded(sjis.text) + "&log=1";
+  FormField* fields = nullptr;
+  FUZZ_CHECK(split_form(form.data(), &fields) == 2);
+  FUZZ_CHECK(fields[0].name == jis.euc && fields[0].value == sjis.euc);
+  FUZZ_CHECK(std::strcmp(fields[1].name, "log") == 0 && std::strcmp(fields[1].value, "1") == 0);
+  std::free(fields);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -155,5 +192,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_converter(body, sjis_to_euc);
   check_detect(body);
   check_oracles(body);
+  check_encoded_form(body);
   return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The EUC-JP texts of the account pages, messages and the reminder mail.
+// The EUC-JP texts of the account pages, messages and the reminder mail;
+// the turn command shares the name and parameter messages.
 // Each is written in escapes, so that the bytes do not depend on how the
 // compiler reads the source; the comment shows the text.
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "account/account_checks.h"
-#include "account/account_form.h"
 #include "account/account_texts.h"
 #include "account/field_checks.h"
 #include "account/password_checks.h"
@@ -13,6 +12,7 @@
 #include "game/game_cycle.h"
 #include "page/output.h"
 #include "page/template.h"
+#include "request/form.h"
 #include "store/game_file.h"
 #include "store/game_state.h"
 

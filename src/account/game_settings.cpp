@@ -4,7 +4,6 @@
 #include <string>
 
 #include "account/account_checks.h"
-#include "account/account_form.h"
 #include "account/account_texts.h"
 #include "account/field_checks.h"
 #include "account/password_checks.h"
@@ -69,7 +68,7 @@ bool fill_settings_form(std::string_view name, int game, const std::tm& start) {
   } else if (name == "mail") {
     out_html_attr(field_text(player_table[0].mail));
   } else if (name == "log") {
-    outf("<input type=\"hidden\" name=\"log\" value=\"%d\">", game);
+    print_log_field(game);
   } else {
     for (const Number& n : numbers) {
       if (name != n.name) continue;
@@ -92,7 +91,7 @@ void settings_form_page() {
   GameFile file = open_game_file(static_cast<uint32_t>(game), "rb");
   load_game(file);
   close_game_file(file);
-  if (!admin_password_matches(admin_pass.data()))
+  if (!password_matches(0, admin_pass.data()))
     show_template_page("o_error2.html", game, ADMIN_PASSWORD_WRONG);
 
   const std::time_t start_time = game_header.start_time;
@@ -111,7 +110,7 @@ void edit_settings() {
   // Any number is tried here: one without a data file ends in open's error.
   GameFile file = open_game_file(static_cast<uint32_t>(game), "rb+");
   load_game(file);
-  if (!admin_password_matches(form.pass.data()))
+  if (!password_matches(0, form.pass.data()))
     show_template_page("o_error2.html", game, ADMIN_PASSWORD_WRONG);
   if (auto message = first_failed_check(form)) show_template_page("o_error2.html", game, *message);
 

@@ -1,11 +1,11 @@
 #pragma once
-// The password checks of the account pages.
+// The password checks of the pages that take a password.
 
 #include <cstddef>
 
-// True when `entered`, scrambled, equals the administrator's stored
-// password (slot 0), both compared as NUL-terminated texts.
-bool admin_password_matches(const char* entered);
+// True when `entered`, scrambled, equals the stored password of `slot`
+// (0: the administrator), both compared as NUL-terminated texts.
+bool password_matches(int slot, const char* entered);
 
-// A password to be stored: 4 to 16 bytes.
+// A password to be stored or given: 4 to 16 bytes.
 bool password_length_ok(std::size_t bytes);

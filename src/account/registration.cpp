@@ -3,7 +3,6 @@
 #include <string>
 
 #include "account/account_checks.h"
-#include "account/account_form.h"
 #include "account/account_texts.h"
 #include "account/field_checks.h"
 #include "account/password_checks.h"
@@ -92,7 +91,7 @@ void registration_form_page() {
   refuse_closed_game(game);
   print_template("o_user_s.html", "user_s", [game](std::string_view name) {
     if (name == "log") {
-      outf("<input type=\"hidden\" name=\"log\" value=\"%d\">", game);
+      print_log_field(game);
     } else if (name == "gazou") {
       print_icon_choices();
     } else {

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "account/account_checks.h"
-#include "account/account_form.h"
 #include "account/account_texts.h"
 #include "account/mail_agent.h"
 #include "account/mail_header.h"

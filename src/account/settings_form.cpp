@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "account/account_form.h"
 #include "account/account_texts.h"
 #include "request/form.h"
 #include "store/game_state.h"

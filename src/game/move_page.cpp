@@ -43,7 +43,7 @@ struct MovePlaceholder {
 const MovePlaceholder MOVE_PLACEHOLDERS[] = {
     {"map", true, [](const MovePage&) { print_board(0); }},
     {"refresh", true, print_refresh},
-    {"reload", true, [](const MovePage& p) { outf("game.cgi?log=%u", p.game); }},
+    {"reload", true, [](const MovePage& p) { print_reload_link(static_cast<int>(p.game)); }},
     {"lastupdate", true, [](const MovePage&) { out(ctime_text(game_header.last_update)); }},
     {"user_gazou", true, [](const MovePage&) { print_ranking(); }},
     {"revers", false, [](const MovePage& p) { outf("%d", p.captured); }},

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "account/account_checks.h"
+#include "account/account_texts.h"
+#include "account/password_checks.h"
 #include "game/board_rules.h"
 #include "game/claim_move.h"
 #include "game/game_cycle.h"
@@ -18,7 +20,6 @@
 namespace {
 
 constexpr std::size_t NAME_MAX = 33;
-constexpr std::size_t PASSWORD_MIN = 4, PASSWORD_MAX = 16;
 constexpr std::size_t COMMENT_MAX = 30;
 constexpr int COMMAND_CLAIM = 0, COMMAND_MINE = 1;
 
@@ -30,14 +31,9 @@ struct TurnForm {
   std::string comment;
 };
 
-std::string text_field(const char* name) {
-  const char* value = form_text(name);
-  return value != nullptr ? value : "";
-}
-
 TurnForm read_turn_form() {
-  return {form_int("log"), text_field("name"),  text_field("pass"),  form_int("command"),
-          form_int("x"),   form_int("y"),       text_field("coment")};
+  return {form_int("log"), std::string(text_field("name")), std::string(text_field("pass")),
+          form_int("command"), form_int("x"), form_int("y"), std::string(text_field("coment"))};
 }
 
 struct FormCheck {
@@ -48,14 +44,10 @@ struct FormCheck {
 // Tried in this order; the first failure is the one reported. The tag test
 // runs last, and leaves the comment cleaned for the move.
 const FormCheck FORM_CHECKS[] = {
-    {[](TurnForm& f) { return f.game < 1 || f.game > static_cast<int>(MAX_GAME_NUMBER); },
-     "\xa5\xd1\xa5\xe9\xa5\xe1\xa1\xbc\xa5\xbf\xa4\xac\xc9\xd4\xc0\xb5"},  // パラメータが不正
-    {[](TurnForm& f) { return f.name.empty(); },
-     "\xcc\xbe\xc1\xb0\xa4\xf2\xc6\xfe\xce\xcf\xa4\xb7\xa4\xc6\xa4\xaf\xa4\xc0\xa4\xb5"
-     "\xa4\xa4"},  // 名前を入力してください
-    {[](TurnForm& f) { return f.name.size() > NAME_MAX; },
-     "\xcc\xbe\xc1\xb0\xa4\xac\xc4\xb9\xa4\xb9\xa4\xae\xa4\xde\xa4\xb9"},  // 名前が長すぎます
-    {[](TurnForm& f) { return f.pass.size() < PASSWORD_MIN || f.pass.size() > PASSWORD_MAX; },
+    {[](TurnForm& f) { return !valid_game_number(f.game); }, PARAMETER_BAD},
+    {[](TurnForm& f) { return f.name.empty(); }, NAME_EMPTY},
+    {[](TurnForm& f) { return f.name.size() > NAME_MAX; }, NAME_TOO_LONG},
+    {[](TurnForm& f) { return !password_length_ok(f.pass.size()); },
      "\xa5\xd1\xa5\xb9\xa5\xef\xa1\xbc\xa5\xc9\xa4\xcf\xa3\xb4\xa1\xc1\xa3\xb1\xa3\xb6"
      "\xca\xb8\xbb\xfa\xa4\xc7\xa4\xb9"},  // パスワードは４〜１６文字です
     {[](TurnForm& f) { return f.command != COMMAND_CLAIM && f.command != COMMAND_MINE; },
@@ -68,23 +60,12 @@ const FormCheck FORM_CHECKS[] = {
      "\xa4\xde\xa4\xbb\xa4\xf3"},  // コメントにタグは使えません
 };
 
-// 未登録のユーザー名です。
-constexpr const char* UNKNOWN_NAME =
-    "\xcc\xa4\xc5\xd0\xcf\xbf\xa4\xce\xa5\xe6\xa1\xbc\xa5\xb6\xa1\xbc\xcc\xbe\xa4\xc7\xa4\xb9"
-    "\xa1\xa3";
 // パスワードが違います
 constexpr const char* WRONG_PASSWORD =
     "\xa5\xd1\xa5\xb9\xa5\xef\xa1\xbc\xa5\xc9\xa4\xac\xb0\xe3\xa4\xa4\xa4\xde\xa4\xb9";
 
 bool game_open_for_moves(int64_t now) {
   return int64_t{game_header.start_time} <= now && game_header.state == STATE_RUNNING;
-}
-
-// The stored password is compared as zero-terminated text, as it is stored.
-bool password_matches(int slot, const std::string& pass) {
-  char scrambled[PASSWORD_MAX + 1];
-  scramble_password(scrambled, pass.c_str());
-  return std::string_view(scrambled) == field_text(player_table[slot].password);
 }
 
 // The caller has printed the page of the move that filled the board.
@@ -109,8 +90,8 @@ void turn_command() {
   int64_t now = now_seconds();
   if (!game_open_for_moves(now)) show_template_page("o_no_start.html", form.game, "");
   int slot = find_player(form.name);
-  if (slot == 0) show_template_page("o_error2.html", form.game, UNKNOWN_NAME);
-  if (!password_matches(slot, form.pass)) {
+  if (slot == 0) show_template_page("o_error2.html", form.game, NAME_UNKNOWN);
+  if (!password_matches(slot, form.pass.c_str())) {
     show_template_page("o_error2.html", form.game, WRONG_PASSWORD);
   }
   // Counted from 1 in the form; 64-bit, so the smallest int loses nothing.

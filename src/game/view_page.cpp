@@ -44,11 +44,10 @@ constexpr Placeholder VIEW_PLACEHOLDERS[] = {
        outf("%d", t < MAX_REFRESH_SECONDS ? t : MAX_REFRESH_SECONDS);
      }},
     {"map", [](const ViewContext&) { print_board(1); }},
-    {"reload", [](const ViewContext& v) { outf("game.cgi?log=%d", v.game); }},
+    {"reload", [](const ViewContext& v) { print_reload_link(v.game); }},
     {"new_user", [](const ViewContext& v) { outf("game.cgi?mode=user_s&log=%d", v.game); }},
     {"rq_pass", [](const ViewContext& v) { outf("game.cgi?mode=rq_pass_s&log=%d", v.game); }},
-    {"log",
-     [](const ViewContext& v) { outf("<input type=\"hidden\" name=\"log\" value=\"%d\">", v.game); }},
+    {"log", [](const ViewContext& v) { print_log_field(v.game); }},
     {"lastupdate", [](const ViewContext&) { print_time(game_header.last_update); }},
     {"start_time", [](const ViewContext&) { print_time(game_header.start_time); }},
     {"end_time",
@@ -96,7 +95,7 @@ void print_view(const ViewContext& view) {
 void view_page() {
   print_cgi_header();
   int game = form_int("log");
-  if (game < 1 || game > static_cast<int>(MAX_GAME_NUMBER)) {
+  if (!valid_game_number(game)) {
     show_template_page("o_error.html", game, BAD_PARAMETER);
   }
   ViewContext view{game, advance_schedule(static_cast<uint32_t>(game))};

@@ -78,6 +78,10 @@ void print_template(const char* path, const char* fatal_text, const PlaceholderF
   });
 }
 
+void print_reload_link(int game) { outf("game.cgi?log=%d", game); }
+
+void print_log_field(int game) { outf("<input type=\"hidden\" name=\"log\" value=\"%d\">", game); }
+
 namespace {
 
 struct ResultPage {
@@ -91,11 +95,9 @@ struct ResultPlaceholder {
 };
 
 constexpr ResultPlaceholder RESULT_PLACEHOLDERS[] = {
-    {"reload", [](const ResultPage& p) { outf("game.cgi?log=%d", p.game); }},
+    {"reload", [](const ResultPage& p) { print_reload_link(p.game); }},
     {"message", [](const ResultPage& p) { out(p.message); }},  // the caller's fixed text
-    {"log", [](const ResultPage& p) {
-       outf("<input type=\"hidden\" name=\"log\" value=\"%d\">", p.game);
-     }},
+    {"log", [](const ResultPage& p) { print_log_field(p.game); }},
     {"start_time", [](const ResultPage&) {
        out(local_time_text(game_header.next_start, DATE_MINUTES));
      }},

@@ -27,6 +27,11 @@ std::string_view scan_placeholders(std::string_view chunk, const PlaceholderFill
 void print_template(const char* path, const char* fatal_text, const PlaceholderFill& fill,
                     const RestPrinter& rest = nullptr);
 
+// The two placeholders that every page with a game number fills alike: the
+// game page's address and the hidden form field that carries the number.
+void print_reload_link(int game);
+void print_log_field(int game);
+
 // The generic result page: fills reload, message, log and start_time, then
 // ends the process with status 0. Prints no CGI header.
 [[noreturn]] void show_template_page(const char* path, int game, std::string_view message);

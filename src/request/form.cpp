@@ -143,3 +143,8 @@ const char* form_text(const char* name) {
   const FormField* f = find_field(name);
   return f == nullptr ? nullptr : f->value;
 }
+
+std::string_view text_field(const char* name) {
+  const char* value = form_text(name);
+  return value != nullptr ? std::string_view(value) : std::string_view("");
+}

@@ -3,6 +3,7 @@
 // request buffer that is decoded in place and lives until the process ends.
 
 #include <cstddef>
+#include <string_view>
 
 struct FormField {
   char* name;
@@ -30,3 +31,6 @@ void url_decode(char* text);
 int form_int(const char* name);        // strtol-like, clamped to 32 bits; 0 if absent
 double form_real(const char* name);    // strtod-like; 0.0 if absent
 const char* form_text(const char* name);  // the value itself, or nullptr if absent
+// form_text where an absent field reads as empty text; the value stays
+// NUL-terminated, so data() may be passed on as C text.
+std::string_view text_field(const char* name);

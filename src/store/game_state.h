@@ -24,6 +24,8 @@ constexpr int32_t STATE_FINISHED = 2;
 constexpr int32_t STATE_WAITING = 3;
 
 constexpr uint32_t MAX_GAME_NUMBER = 1000;
+// A game number from "log" where a page tests it: 1 to 1000.
+constexpr bool valid_game_number(int game) { return game >= 1 && game <= static_cast<int>(MAX_GAME_NUMBER); }
 
 struct GameHeader {
   char hp[65];

@@ -10,6 +10,7 @@
 #include "store/game_state.h"
 #include "store/settings.h"
 #include "support/cgi_runner.h"
+#include "support/start_state.h"
 
 namespace {
 
@@ -132,8 +133,7 @@ TEST(ScramblePassword, WithTheSiteKeyEveryTextPasswordMustBeGivenWhole) {
 class PlayerLookup : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memset(&game_header, 0, sizeof game_header);
-    std::memset(player_table, 0, sizeof player_table);
+    reset_game_state();
     set_field_text(player_table[0].name, "Administrator");
     player_table[0].icon = 7;
   }

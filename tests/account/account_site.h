@@ -3,8 +3,6 @@
 // filled in, a created game, registered players, and readers of the data
 // file's bytes.
 
-#include <iconv.h>
-
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -15,42 +13,10 @@
 
 #include "store/layout.h"
 #include "support/cgi_runner.h"
+#include "support/japanese_text.h"
+#include "support/url_encode.h"
 
 namespace account_test {
-
-// A text written in UTF-8, converted by iconv and ended in the initial state.
-inline std::string from_utf8(const char* to, std::u8string_view utf8) {
-  iconv_t cd = iconv_open(to, "UTF-8");
-  std::string in(reinterpret_cast<const char*>(utf8.data()), utf8.size());
-  std::string out(in.size() * 3 + 16, '\0');
-  char* src = in.data();
-  char* dst = out.data();
-  std::size_t src_left = in.size(), dst_left = out.size();
-  if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1) ||
-      iconv(cd, nullptr, nullptr, &dst, &dst_left) == static_cast<std::size_t>(-1))
-    ADD_FAILURE() << "not convertible to " << to;
-  iconv_close(cd);
-  out.resize(out.size() - dst_left);
-  return out;
-}
-
-inline std::string euc(std::u8string_view utf8) { return from_utf8("EUC-JP", utf8); }
-inline std::string jis(std::u8string_view utf8) { return from_utf8("ISO-2022-JP", utf8); }
-
-inline std::string url_encode(std::string_view bytes) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string s;
-  for (unsigned char c : bytes) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '@') {
-      s += static_cast<char>(c);
-    } else {
-      s += '%';
-      s += hex[c >> 4];
-      s += hex[c & 15];
-    }
-  }
-  return s;
-}
 
 // "p1", "p2", ...: names for many players.
 inline std::string numbered(const char* prefix, int n) {

@@ -1,7 +1,6 @@
 // The reminder mail's EUC-JP to ISO-2022-JP conversion, checked against
 // glibc's iconv as an independent converter.
 
-#include <iconv.h>
 
 #include <cerrno>
 #include <optional>
@@ -10,26 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "account/mail_jis.h"
+#include "support/japanese_text.h"
 
 namespace {
-
-// iconv's conversion of the whole text, ending in the initial state; nullopt
-// when iconv refuses a byte sequence.
-std::optional<std::string> iconv_convert(const char* from, const char* to, const std::string& in) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) ADD_FAILURE() << "iconv_open " << from << " to " << to;
-  std::string out(in.size() * 8 + 16, '\0');
-  char* src = const_cast<char*>(in.data());
-  std::size_t src_left = in.size();
-  char* dst = out.data();
-  std::size_t dst_left = out.size();
-  bool ok = iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<std::size_t>(-1) &&
-            iconv(cd, nullptr, nullptr, &dst, &dst_left) != static_cast<std::size_t>(-1);
-  iconv_close(cd);
-  if (!ok) return std::nullopt;
-  out.resize(out.size() - dst_left);
-  return out;
-}
 
 std::string euc(unsigned row, unsigned cell) {
   return {static_cast<char>(row | 0x80), static_cast<char>(cell | 0x80)};

@@ -2,8 +2,11 @@
 // checks in their order, and the record that a registration appends.
 
 #include <ctime>
+#include <set>
+#include <vector>
 
 #include "account_site.h"
+#include "support/held_lock.h"
 
 namespace account_test {
 namespace {
@@ -191,6 +194,43 @@ TEST_F(Registration, TwentyPlayersFillTheTable) {
   EXPECT_EQ(le32(image, layout::PLAYER_COUNT), 20);
   EXPECT_EQ(slot_text(image, 20, layout::NAME, layout::NAME_SIZE), "p20");
   EXPECT_EQ(form_page(), error_page(FULL));
+}
+
+// Registrations at the same moment queue behind the game's lock: capacity,
+// name and icon are checked on the state that each one saves, so exactly
+// max_players (10 here) get in, each in a slot of its own.
+TEST_F(Registration, SimultaneousRegistrationsFillTheRosterExactly) {
+  std::vector<CgiProcess> runs;
+  {
+    HeldLock hold(site.path("data0001.cgi"), F_WRLCK);
+    ASSERT_TRUE(hold.ok());
+    for (int i = 1; i <= 15; ++i) {
+      const std::string body = form_body(AccountSite::registration(numbered("p", i), i));
+      runs.push_back(site.start(CgiSite::post_env(body), body));
+    }
+  }
+  int registered = 0, refused = 0;
+  for (CgiProcess& p : runs) {
+    CgiResult r = finish(p);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string page = page_body(r);
+    if (page == error_page(u8"登録完了しました")) ++registered;
+    else if (page == error_page(FULL)) ++refused;
+    else ADD_FAILURE() << page;
+  }
+  EXPECT_EQ(registered, 10);
+  EXPECT_EQ(refused, 5);
+  const std::string image = site.data();
+  EXPECT_EQ(le32(image, layout::PLAYER_COUNT), 10);
+  std::set<std::string> names;
+  std::set<int32_t> icons;
+  for (int slot = 1; slot <= 10; ++slot) {
+    names.insert(slot_text(image, slot, layout::NAME, layout::NAME_SIZE));
+    icons.insert(slot_int(image, slot, layout::ICON));
+  }
+  EXPECT_EQ(names.size(), 10u);
+  EXPECT_EQ(icons.size(), 10u);
+  EXPECT_EQ(slot_text(image, 11, layout::NAME, layout::NAME_SIZE), "");
 }
 
 }  // namespace

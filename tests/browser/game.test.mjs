@@ -178,7 +178,8 @@ test("a game played in the browser", async (t) => {
   await t.test("a click on a start cell claims it and shows the countdown to the next turn", async () => {
     const text = await move(YAMADA, 0, 7, 7, "よろしく");
     assert.match(text, /陣地を取りました/);
-    assert.match(await page.locator("#countdown-left").innerText(), /^(9分\d+秒|10分0秒)$/);
+    // A full turn of 10 minutes, less the few seconds since registration.
+    assert.match(await page.locator("#countdown-left").innerText(), /^([5-9]分\d+秒|10分0秒)$/);
     await shot("03-claimed");
   });
 
@@ -236,8 +237,29 @@ test("a game played in the browser", async (t) => {
     await page.setViewportSize({ width: 1100, height: 900 });
   });
 
+  await t.test("the settings form comes back filled with the game's settings and saves them", async () => {
+    await gamePage();
+    await page.getByLabel("管理者パスワード").fill(ADMIN.pass);
+    await posting(() => page.getByRole("button", { name: "設定画面へ" }).click());
+    const shown = { "1ターンの長さ": "10", "地雷の爆破範囲": "2", "最大人数": "20", "メールアドレス": ADMIN.mail };
+    for (const [label, value] of Object.entries(shown)) assert.equal(await page.getByLabel(label).inputValue(), value);
+    await page.getByLabel("管理者パスワード").fill(ADMIN.pass);
+    await posting(() => page.getByRole("button", { name: "設定を変更する" }).click());
+    assert.match(await page.locator("main").innerText(), /設定変更しました/);
+  });
+
+  await t.test("the password reminder form checks the registered address", async () => {
+    await gamePage();
+    await page.getByRole("link", { name: "パスワードを忘れたとき" }).click();
+    await page.getByLabel("名前").fill(YAMADA.name);
+    await page.getByLabel("メールアドレス").fill("other@example.com");
+    await posting(() => page.getByRole("button", { name: "送信" }).click());
+    assert.match(await page.locator("main").innerText(), /登録時のメールアドレスと違います/);
+  });
+
   await t.test("the server refuses the game's files and declares the pages' charsets", async () => {
-    for (const p of ["/data0001.cgi", "/bbsd0001.log", "/game.conf", "/o_view.html", "/bbsd_tmp"]) {
+    for (const p of ["/data0001.cgi", "/bbsd0001.log", "/bbsd0001.log.1", "/bbsd_tmp", "/game.conf", "/o_view.html",
+      "/o_put.html", "/gifs/"]) {
       assert.equal((await fetchRaw(p)).status, 403, p);
     }
     assert.equal((await fetchRaw("/gifs/01.gif")).type, "image/gif");

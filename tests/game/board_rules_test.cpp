@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/game_state.h"
+#include "support/start_state.h"
 
 namespace {
 
@@ -17,9 +18,7 @@ struct Cell {
 class BoardRules : public ::testing::Test {
  protected:
   void SetUp() override {
-    game_header = GameHeader{};
-    game_header.max_players = MAX_PLAYERS;
-    std::memset(player_table, 0, sizeof player_table);
+    reset_game_state();
   }
   static void put(const std::vector<Cell>& cells) {
     for (const Cell& c : cells) board_cell(c.x, c.y) = static_cast<int8_t>(c.code);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "store/game_state.h"
+#include "support/start_state.h"
 
 namespace {
 
@@ -13,8 +14,7 @@ constexpr int MOVER = 1;
 class Captures : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memset(&game_header, 0, sizeof game_header);
-    std::memset(player_table, 0, sizeof player_table);
+    reset_game_state();
     game_header.player_count = 4;
   }
   static int8_t& cell(int x, int y) { return board_cell(x, y); }

@@ -9,9 +9,10 @@
 #include <ctime>
 #include <string>
 
-#include "game/euc_text.h"
+#include "support/japanese_text.h"
 #include "store/game_state.h"
 #include "support/cgi_runner.h"
+#include "support/start_state.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ class GameCycle : public ::testing::Test {
     ASSERT_EQ(chdir(site_.dir().c_str()), 0);
     setenv("TZ", "UTC", 1);
     tzset();
-    game_header = GameHeader{};
-    game_header.max_players = MAX_PLAYERS;
-    std::memset(player_table, 0, sizeof player_table);
+    reset_game_state();
   }
   void TearDown() override { ASSERT_EQ(chdir(previous_dir_), 0); }
   void set_times(int64_t start, int32_t turn, int32_t end, int32_t restart) {

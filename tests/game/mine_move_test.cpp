@@ -178,4 +178,18 @@ TEST_F(MineMove, TheMinePageHasItsOwnPlaceholders) {
                       "\n|{message}{log}{start_time}{ map}{}\n");
 }
 
+// A laid mine is hidden: the game page's board reads as before the lay, its
+// cell an empty one that is clickable like any free cell next to an owner.
+TEST_F(MineMove, TheGamePageShowsALaidMineAsAnEmptyCell) {
+  save();
+  site.write_file("o_view.html", "{map}\n");
+  const std::string before = page_body(site.get("log=1"));
+  ASSERT_NE(before.find("OnClick=\"s(5,5)\" onMouseOut=\"this.src='gifs/00.gif'\" "
+                        "onMouseOver=\"this.src='gifs/c.gif'\""),
+            std::string::npos);
+  EXPECT_EQ(first_line(play(mine(5, 5))), "o_mine.html");
+  EXPECT_EQ(cell(4, 4), -taro);
+  EXPECT_EQ(page_body(site.get("log=1")), before);
+}
+
 }  // namespace

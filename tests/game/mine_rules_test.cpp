@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "store/game_state.h"
+#include "support/start_state.h"
 
 namespace {
 
 class MineRules : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memset(&game_header, 0, sizeof game_header);
-    std::memset(player_table, 0, sizeof player_table);
+    reset_game_state();
     game_header.player_count = 3;
     board_cell(5, 5) = 1;
   }

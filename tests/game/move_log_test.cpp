@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "euc_text.h"
+#include "support/japanese_text.h"
 #include "store/game_state.h"
 
 namespace {

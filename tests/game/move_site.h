@@ -4,17 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
 
-#include "euc_text.h"
 #include "store/game_state.h"
-#include "store/layout.h"
 #include "support/cgi_runner.h"
+#include "support/game_image.h"
+#include "support/japanese_text.h"
+#include "support/start_state.h"
+#include "support/url_encode.h"
+#include "support/utc_text.h"
 
 // The move pages show where they came from and every placeholder; names the
 // move pages do not know come back in braces.
@@ -31,29 +33,6 @@ struct Move {
   std::string x, y;
   const char* comment = nullptr;  // nullptr: no coment field at all
 };
-
-inline std::string url_encode(std::string_view s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string r;
-  for (unsigned char c : s) {
-    if (std::isalnum(c)) {
-      r += static_cast<char>(c);
-    } else {
-      r += '%';
-      r += hex[c >> 4];
-      r += hex[c & 15];
-    }
-  }
-  return r;
-}
-
-inline std::string utc_text(int64_t t, const char* format) {
-  std::time_t tt = static_cast<std::time_t>(t);
-  std::tm tm{};
-  gmtime_r(&tt, &tm);
-  char buf[64];
-  return std::string(buf, std::strftime(buf, sizeof buf, format, &tm));
-}
 
 class MoveSite : public ::testing::Test {
  protected:
@@ -72,8 +51,7 @@ class MoveSite : public ::testing::Test {
   // A running game, started an hour ago, with the start cells and no players.
   void new_game() {
     now = static_cast<int64_t>(std::time(nullptr));
-    std::memset(&game_header, 0, sizeof game_header);
-    std::memset(player_table, 0, sizeof player_table);
+    reset_game_state();
     set_field_text(game_header.hp, "http://example.jp/");
     const int starts[8][2] = {{6, 6}, {6, 8}, {8, 6}, {8, 8}, {4, 7}, {10, 7}, {7, 4}, {7, 10}};
     for (const auto& s : starts) board_cell(s[0], s[1]) = CELL_START;
@@ -124,19 +102,10 @@ class MoveSite : public ::testing::Test {
 
   void save() {
     settle_counts();
-    uint8_t image[layout::FILE_SIZE];
-    encode_game(image);
-    site.write_file("data0001.cgi",
-                    std::string_view(reinterpret_cast<const char*>(image), sizeof image));
+    site.write_file("data0001.cgi", game_image());
   }
 
-  void load() {
-    std::string bytes = file_bytes();
-    ASSERT_EQ(bytes.size(), layout::FILE_SIZE);
-    uint8_t image[layout::FILE_SIZE];
-    std::memcpy(image, bytes.data(), sizeof image);
-    decode_game(image);
-  }
+  void load() { load_game_image(file_bytes()); }
 
   static std::string body(const Move& m, std::string_view game = "1") {
     std::string b = "mode=game&log=" + std::string(game) + "&name=" + url_encode(m.name) +

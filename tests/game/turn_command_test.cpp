@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <vector>
 
 #include "move_site.h"
+#include "support/held_lock.h"
 
 namespace {
 
@@ -219,6 +223,81 @@ TEST_F(TurnCommand, AMoveThatLeavesAFreeCellDoesNotEndTheGame) {
   play(Move{"taro", "secret1", 0, "1", "1", "x"});
   EXPECT_EQ(game_header.state, STATE_RUNNING);
   EXPECT_EQ(log().find(euc("ゲーム終了。")), std::string::npos);
+}
+
+// A move page whose template is missing: the claim was logged and saved
+// before the page, and the end of the full board never comes in that request.
+TEST_F(TurnCommand, AMissingMovePageEndsAfterTheMoveWasSavedAndBeforeTheGameEnds) {
+  for (int command : {0, 1}) {
+    new_game();
+    site.remove("bbsd0001.log");
+    int taro = add_player("taro", "secret1");
+    for (int x = 0; x < BOARD_SIZE; ++x)
+      for (int y = 0; y < BOARD_SIZE; ++y) cell(x, y) = static_cast<int8_t>(taro);
+    cell(14, 14) = CELL_CRATER;
+    save();
+    const char* tmpl = command == 0 ? "o_put.html" : "o_mine.html";
+    site.remove(tmpl);
+    CgiResult r = post(Move{"taro", "secret1", command, "15", "15", "last"});
+    site.write_file(tmpl, std::string(tmpl) + "\n");
+    EXPECT_EQ(r.status, 1) << tmpl;
+    EXPECT_EQ(page_body(r), std::string("Error : ") + tmpl + " : No such file or directory");
+    load();
+    EXPECT_EQ(cell(14, 14), command == 0 ? taro : -taro) << tmpl;
+    EXPECT_EQ(game_header.state, STATE_RUNNING) << tmpl;
+    EXPECT_NE(log().find(euc("「last」")), std::string::npos) << tmpl;
+    EXPECT_EQ(log().find(euc("ゲーム終了。")), std::string::npos) << tmpl;
+  }
+}
+
+// A log that cannot be opened ends the move before its save: the game stays
+// as it was and no page claims the move.
+TEST_F(TurnCommand, AMoveWhoseLogCannotBeWrittenIsLostWhole) {
+  cell(4, 4) = 1;  // taro's
+  save();
+  ASSERT_EQ(::mkdir(site.path("bbsd0001.log").c_str(), 0755), 0);
+  const std::string before = file_bytes();
+  // A claim of the start cell (7,7) and a mine next to taro's cell.
+  for (const Move& m : {Move{"taro", "secret1", 0, "7", "7", "hi"},
+                        Move{"taro", "secret1", 1, "6", "6", "hi"}}) {
+    CgiResult r = post(m);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(page_body(r), "Error : bbs data open : Is a directory");
+    EXPECT_EQ(file_bytes(), before);
+  }
+}
+
+// Moves of one game at the same moment queue behind its lock: each load,
+// change and save stands whole, so no mine laid is lost from the file.
+TEST_F(TurnCommand, SimultaneousMovesLoseNothing) {
+  for (int8_t& c : game_header.map) c = CELL_EMPTY;
+  for (int x = 0; x < BOARD_SIZE; ++x) cell(x, 7) = 1;  // taro's row; a mine beside each cell
+  player_table[1].mines_left = 40;
+  save();
+  std::vector<CgiProcess> runs;
+  {
+    HeldLock hold(site.path("data0001.cgi"), F_WRLCK);
+    ASSERT_TRUE(hold.ok());
+    for (int x1 = 1; x1 <= BOARD_SIZE; ++x1) {
+      for (const char* y1 : {"7", "9"}) {
+        const std::string b = body(Move{"taro", "secret1", 1, std::to_string(x1), y1, "m"});
+        runs.push_back(site.start(CgiSite::post_env(b), b));
+      }
+    }
+  }
+  for (CgiProcess& p : runs) {
+    CgiResult r = finish(p);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(page_body(r).rfind("o_mine.html\n", 0), 0u) << r.out;
+  }
+  load();
+  EXPECT_EQ(player_table[1].mines_left, 10);
+  EXPECT_EQ(player_table[1].mines_buried, 30);
+  expect_invariants();
+  const std::string entry = euc("地雷を設置");
+  std::size_t entries = 0;
+  for (std::size_t at = log().find(entry); at != std::string::npos; at = log().find(entry, at + 1)) ++entries;
+  EXPECT_EQ(entries, 30u);
 }
 
 }  // namespace

@@ -6,18 +6,19 @@
 #include <sys/stat.h>
 
 #include <climits>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
-#include "game/euc_text.h"
-#include "page/stdout_capture.h"
 #include "page/board_table.h"
 #include "page/ranking.h"
 #include "store/game_state.h"
-#include "store/layout.h"
 #include "support/cgi_runner.h"
+#include "support/game_image.h"
+#include "support/japanese_text.h"
+#include "support/start_state.h"
+#include "support/stdout_capture.h"
+#include "support/utc_text.h"
 
 namespace {
 
@@ -29,15 +30,6 @@ const std::string FOOTER = "<p align=\"right\"><a href=\"./\" target=\"_blank\">
 const std::string END_ENTRY = euc("\nゲーム終了。\n");
 
 int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
-
-std::string utc_text(int64_t t) {
-  std::time_t tt = static_cast<std::time_t>(t);
-  std::tm tm{};
-  gmtime_r(&tt, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%Y/%m/%d(%a) %H:%M", &tm);
-  return buf;
-}
 
 std::string start_message(int64_t t) { return euc("ゲーム開始時刻は " + utc_text(t) + " です。"); }
 
@@ -53,8 +45,7 @@ std::string start_entry(int64_t t) {
 // A game of one hour with turns of ten minutes and a start every day; one
 // player owns the corner.
 void craft_game(int64_t start, int64_t next, int64_t last, int32_t state) {
-  game_header = GameHeader{};
-  std::memset(player_table, 0, sizeof player_table);
+  reset_game_state();
   set_field_text(game_header.hp, "http://example.com/");
   game_header.turn_seconds = 600;
   game_header.end_seconds = 3600;
@@ -75,20 +66,12 @@ void craft_game(int64_t start, int64_t next, int64_t last, int32_t state) {
 }
 
 void write_game(const CgiSite& site) {
-  uint8_t image[layout::FILE_SIZE];
-  encode_game(image);
-  site.write_file(DATA, std::string(reinterpret_cast<char*>(image), sizeof image));
+  site.write_file(DATA, game_image());
   struct timespec times[2] = {{OLD_MTIME, 0}, {OLD_MTIME, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, site.path(DATA).c_str(), times, 0), 0);
 }
 
-void read_game(const CgiSite& site) {
-  std::string bytes = site.read_file(DATA);
-  ASSERT_EQ(bytes.size(), layout::FILE_SIZE);
-  uint8_t image[layout::FILE_SIZE];
-  std::memcpy(image, bytes.data(), sizeof image);
-  decode_game(image);
-}
+void read_game(const CgiSite& site) { load_game_image(site.read_file(DATA)); }
 
 bool saved(const CgiSite& site) {
   struct stat st {};
@@ -371,6 +354,23 @@ TEST(ViewErrors, AMissingTemplateEndsAfterTheScheduleWasSaved) {
   EXPECT_TRUE(saved(site));
   read_game(site);
   EXPECT_EQ(game_header.state, STATE_RUNNING);
+}
+
+// The schedule logs before it saves: when the log cannot be written, the
+// game stays as it was and the view ends there.
+TEST(ViewErrors, AScheduleStepWhoseLogCannotBeWrittenChangesNothing) {
+  CgiSite site;
+  site.write_file("o_view.html", "{message}\n");
+  const int64_t t = now() - 7200;  // its hour of play is over
+  craft_game(t, t, t, STATE_RUNNING);
+  write_game(site);
+  const std::string before = site.read_file(DATA);
+  ASSERT_EQ(::mkdir(site.path(LOG).c_str(), 0755), 0);
+  CgiResult r = site.get("log=1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(page_body(r), "Error : bbs data open : Is a directory");
+  EXPECT_EQ(site.read_file(DATA), before);
+  EXPECT_FALSE(saved(site));
 }
 
 }  // namespace

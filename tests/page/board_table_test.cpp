@@ -8,7 +8,8 @@
 #include <utility>
 
 #include "game/board_rules.h"
-#include "page/stdout_capture.h"
+#include "support/start_state.h"
+#include "support/stdout_capture.h"
 #include "store/game_state.h"
 
 namespace {
@@ -50,8 +51,7 @@ std::string table(const std::map<std::pair<int, int>, std::string>& cells) {
 class BoardTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    game_header = GameHeader{};
-    std::memset(player_table, 0, sizeof player_table);
+    reset_game_state();
     game_header.player_count = 20;
     clear_board();
     player_table[1].icon = 7;

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "game/euc_text.h"
-#include "page/stdout_capture.h"
+#include "support/japanese_text.h"
+#include "support/start_state.h"
+#include "support/stdout_capture.h"
 #include "store/game_state.h"
 
 namespace {
@@ -22,8 +22,7 @@ const std::string HEADER = euc(
 
 // Slot s plays with icon s, name "p<s>", s+10 mines left, s+20 buried, comment "c<s>".
 void register_players(const std::vector<int>& scores) {
-  game_header = GameHeader{};
-  std::memset(player_table, 0, sizeof player_table);
+  reset_game_state();
   game_header.player_count = static_cast<int32_t>(scores.size());
   for (std::size_t i = 0; i < scores.size(); ++i) {
     int s = static_cast<int>(i) + 1;

@@ -90,6 +90,18 @@ TEST(TemplatePage, AMissingTemplateEndsWithItsName) {
   EXPECT_EQ(r.status, 1);
 }
 
+// Through the program: a refusal's page comes after the CGI header alone.
+TEST(TemplatePage, AnEmptyOrMissingResultPageThroughTheProgram) {
+  CgiSite site;
+  CgiResult missing = site.get("log=0");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "Content-type: text/html\n\nError : o_error.html : No such file or directory");
+  site.write_file("o_error.html", "");
+  CgiResult empty = site.get("log=0");
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "Content-type: text/html\n\n");
+}
+
 // Pages with their own placeholders pass a fill and may print the rest of
 // each chunk themselves.
 TEST(PrintTemplate, HandsUnknownNamesBackAndEachRestToThePage) {

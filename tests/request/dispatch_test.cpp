@@ -1,12 +1,17 @@
-// What main answers for requests that carry no field or name no known mode:
-// the two diagnostic pages, byte for byte.
+// What main answers: the two diagnostic pages, byte for byte, for requests
+// that carry no field or name no known mode, and each handler of its table.
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "store/game_state.h"
 #include "support/cgi_runner.h"
+#include "support/game_image.h"
+#include "support/japanese_text.h"
+#include "support/start_state.h"
 
 namespace {
 
@@ -15,9 +20,7 @@ const std::string HEAD =
     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">\n"
     "</head>\n<body bgcolor=\"#FFFFFF\" text=\"#000000\">\n";
 const std::string TAIL = "</body>\n</html>\n";
-// "パラメータが不正です。" in EUC-JP.
-const std::string BAD_PARAMETERS =
-    "\xa5\xd1\xa5\xe9\xa5\xe1\xa1\xbc\xa5\xbf\xa4\xac\xc9\xd4\xc0\xb5\xa4\xc7\xa4\xb9\xa1\xa3";
+const std::string BAD_PARAMETERS = euc(u8"パラメータが不正です。");
 
 const char* const LISTED[] = {
     "REMOTE_HOST",     "REMOTE_ADDR",          "REMOTE_PORT",          "HTTP_USER_AGENT",
@@ -189,6 +192,67 @@ TEST(Dispatch, LongQueryWithThousandsOfFields) {
   CgiResult r = site.get(query);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, form_dump(lines));
+}
+
+// Game 3, whose first start lies a day ahead (so a view changes nothing),
+// with the administrator's password "adminpass" and no players.
+void write_game_3(const CgiSite& site) {
+  reset_game_state();
+  const auto start = static_cast<int32_t>(std::time(nullptr) + 86400);
+  game_header.start_time = game_header.next_start = start;
+  game_header.last_update = start - 86400;
+  game_header.turn_seconds = 600;
+  game_header.end_seconds = 3600;
+  game_header.restart_seconds = 86400;
+  game_header.state = STATE_CREATED;
+  set_field_text(player_table[0].name, "Administrator");
+  const char pass[] = "adminpass";
+  for (std::size_t i = 0; i < sizeof pass - 1; ++i)
+    player_table[0].password[i] = static_cast<char>(pass[i] ^ CgiSite::TEST_KEY[i]);
+  site.write_file("data0003.cgi", game_image());
+}
+
+struct HandlerCase {
+  const char* query;
+  std::string page;  // after the CGI header
+};
+
+// Each mode reaches its own handler, told apart by a page or refusal that
+// only that handler gives; only the first field decides, on decoded text.
+TEST(Dispatch, EachModeReachesItsOwnHandler) {
+  CgiSite site;
+  site.write_conf();
+  write_game_3(site);
+  site.write_file("o_error.html", "error:{message}\n");
+  site.write_file("o_error2.html", "error2:{message}\n");
+  site.write_file("o_view.html", "view:{reload}\n");
+  site.write_file("o_user_s.html", "user_s:{log}\n");
+  site.write_file("o_admin_s.html", "admin_s:{log}\n");
+  site.write_file("o_rq_pass.html", "rq_pass:{log}\n");
+  const std::string log3 = "<input type=\"hidden\" name=\"log\" value=\"3\">\n";
+  const std::string footer = "<p align=\"right\"><a href=\"./\" target=\"_blank\">game.cgi</a></p>\n";
+  const HandlerCase cases[] = {
+      {"log=3&mode=game", "view:game.cgi?log=3\n" + footer},
+      {"log=0", "error:" + euc(u8"パラメータが不正です。") + "\n"},
+      {"mode=game&log=3", "error2:" + euc(u8"名前を入力してください") + "\n"},
+      {"mode=%67ame&log=3", "error2:" + euc(u8"名前を入力してください") + "\n"},
+      {"mode=create", "error2:" + euc(u8"パスワードは４〜１６文字にしてください") + "\n"},
+      {"mode=edit&log=3&pass=wrong", "error2:" + euc(u8"管理人のパスワードが違います。") + "\n"},
+      {"mode=new_user&log=3&name=%3Cb%3E", "error2:" + euc(u8"名前にタグは使えません") + "\n"},
+      {"mode=user_s&log=3", "user_s:" + log3},
+      {"mode=admin_s&log=3&admin_pass=adminpass", "admin_s:" + log3},
+      {"mode=rq_pass_s&log=3", "rq_pass:" + log3},
+      {"mode=rq_pass&log=3&name=nobody&mail=a%40b.jp",
+       "error2:" + euc(u8"未登録のユーザー名です。") + "\n"},
+  };
+  const std::string before = site.read_file("data0003.cgi");
+  for (const HandlerCase& c : cases) {
+    CgiResult r = site.get(c.query);
+    EXPECT_EQ(r.status, 0) << c.query;
+    EXPECT_EQ(page_body(r), c.page) << c.query;
+  }
+  EXPECT_EQ(site.read_file("data0003.cgi"), before);
+  EXPECT_FALSE(site.exists("data0001.cgi"));
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 // to JIS X 0212), so it is not used here.
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstring>
 #include <memory>
@@ -16,28 +15,11 @@
 #include <string>
 
 #include "request/japanese.h"
+#include "support/japanese_text.h"
 
 namespace {
 
 constexpr int JIS_X_0208_CHARACTERS = 6879;
-
-std::optional<std::string> iconv_convert(const char* from, const char* to, std::string in) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    ADD_FAILURE() << "iconv has no " << from << " to " << to;
-    return std::nullopt;
-  }
-  std::string out(in.size() * 4 + 16, '\0');
-  char* ip = in.data();
-  char* op = out.data();
-  std::size_t il = in.size(), ol = out.size();
-  bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0 &&
-            iconv(cd, nullptr, nullptr, &op, &ol) != static_cast<std::size_t>(-1);
-  iconv_close(cd);
-  if (!ok) return std::nullopt;
-  out.resize(out.size() - ol);
-  return out;
-}
 
 // Runs an in-place converter on an exactly-sized heap copy, so that the
 // sanitizer build sees any access beyond the terminator.

@@ -10,6 +10,7 @@
 #include "store/game_log.h"
 #include "store/layout.h"
 #include "store_test_support.h"
+#include "support/game_image.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ TEST(GameFileName, IsTheNumberZeroFilledToAtLeastFourDigits) {
   EXPECT_EQ(game_file_name(1000), "data1000.cgi");
   EXPECT_EQ(game_file_name(12345), "data12345.cgi");
   EXPECT_EQ(game_file_name(4294967295u), "data4294967295.cgi");
-}
-
-std::string image_of_memory() {
-  uint8_t image[layout::FILE_SIZE];
-  encode_game(image);
-  return std::string(reinterpret_cast<char*>(image), layout::FILE_SIZE);
 }
 
 using GameFileIo = InSiteDir;
@@ -46,12 +41,12 @@ TEST_F(GameFileIo, ANewFileStays3788BytesOverManySavesAndSlot20ReadsBack) {
     close_game_file(f);
     ASSERT_EQ(site.read_file("data0001.cgi").size(), 3788u);
   }
-  std::string saved = image_of_memory();
+  std::string saved = game_image();
   reset_game_state();
   f = open_game_file(1, "rb");
   load_game(f);
   close_game_file(f);
-  EXPECT_EQ(image_of_memory(), saved);
+  EXPECT_EQ(game_image(), saved);
   EXPECT_EQ(field_text(player_table[20].name), "twenty");
   EXPECT_EQ(field_text(player_table[20].comment), "last slot");
   EXPECT_EQ(player_table[20].mines_buried, 3);
@@ -118,7 +113,7 @@ TEST_F(GameFileIo, ALongerFileIsOverwrittenInPlaceNeverShortened) {
   close_game_file(f);
   std::string now = site.read_file("data0001.cgi");
   ASSERT_EQ(now.size(), 4000u);
-  EXPECT_EQ(now.substr(0, 3788), image_of_memory());
+  EXPECT_EQ(now.substr(0, 3788), game_image());
   EXPECT_EQ(now.substr(3788), file.substr(3788));
 }
 

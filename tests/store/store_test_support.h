@@ -12,13 +12,8 @@
 
 #include "store/game_state.h"
 #include "support/cgi_runner.h"
-
-// The state a process starts with: every byte zero but max_players.
-inline void reset_game_state() {
-  game_header = GameHeader{};
-  game_header.max_players = MAX_PLAYERS;
-  for (PlayerRecord& r : player_table) r = PlayerRecord{};
-}
+#include "support/held_lock.h"
+#include "support/start_state.h"
 
 // Runs each test inside the site's directory, from a fresh game state.
 class InSiteDir : public ::testing::Test {
@@ -50,27 +45,3 @@ inline CgiResult run_probe(const CgiSite& site, const std::string& op, const Cgi
 inline CgiProcess start_probe(const CgiSite& site, const std::string& op, const CgiEnv& extra = {}) {
   return site.start(probe_env(op, extra), {}, STORE_PROBE_PATH);
 }
-
-// A record lock held by the test process itself, as another request would.
-class HeldLock {
- public:
-  HeldLock(const std::string& path, short type) {
-    fd_ = open(path.c_str(), type == F_RDLCK ? O_RDONLY : O_RDWR);
-    struct flock fl{};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    ok_ = fd_ >= 0 && fcntl(fd_, F_SETLK, &fl) == 0;
-  }
-  ~HeldLock() { release(); }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  bool ok() const { return ok_; }
-  void release() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-  bool ok_ = false;
-};
