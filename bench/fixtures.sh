@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154,SC2034  # the sourcing script sets the inputs and uses the outputs
 # Sourced by run.sh and profile.sh with $root, $bench, $build and $work set:
 # builds game.cgi, the driver, the baseline and the fixture generator, and
 # makes the fixture sites and the case files in $work.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # Where the time of one benchmark request goes: perf stat, strace -c and
 # callgrind on game.cgi and the baseline, with the request's own directory,
 # environment and body.
@@ -18,6 +19,7 @@ tool=${2:-all}
 
 work=$(mktemp -d /tmp/game-profile.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=fixtures.sh
 source "$bench/fixtures.sh"
 
 cases=$work/requests.cases
@@ -39,9 +41,9 @@ run_base() { "$@" "$work/baseline" "$bytes"; }
 # restored before every run, as the driver does (this machine may have no
 # hardware counters).
 perf_medians() {  # label run-function
-  local out=$work/perf-$1.csv i
+  local out=$work/perf-$1.csv
   rm -f "$out"
-  for i in $(seq 100); do
+  for _ in $(seq 100); do
     "$2" perf stat -x, -e task-clock,page-faults,context-switches -o "$out" --append \
       >/dev/null 2>&1
   done

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # The benchmark: game.cgi against a minimal static program that writes the
 # same number of bytes, per request type, through lighttpd, and as the log
 # and the template grow. Prints Markdown tables.
@@ -42,6 +43,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# shellcheck source=fixtures.sh
 source "$bench/fixtures.sh"
 
 # Each case once more with the other build, right after it.
@@ -80,13 +82,15 @@ echo
 echo
 echo "## Through lighttpd"
 echo
-if ! command -v wrk >/dev/null || ! command -v lighttpd >/dev/null; then
-  if [ "$(id -u)" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q wrk lighttpd >/dev/null
-  else
-    echo "wrk or lighttpd missing (install them as root): skipped"
+missing=()
+for tool in wrk lighttpd curl; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing: ${missing[*]} (install them as root); skipped"
     exit 0
   fi
+  apt_install() { DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" >/dev/null; }
+  apt_install 2>/dev/null || { apt-get update -q >/dev/null && apt_install; }
 fi
 docroot=$sites/view
 cp "$game_cgi" "$docroot/game.cgi"

@@ -19,6 +19,7 @@ Prints one line per case and the figures; exits 1 when any case fails.
 """
 
 import argparse
+import fcntl
 import os
 import random
 import resource
@@ -155,7 +156,6 @@ def check_stored(game, confirmed, killed_comments, where):
 
 def locked_image(path):
     """The data file read under a shared lock, as a request would see it."""
-    import fcntl
     with open(path, "rb") as f:
         deadline = time.monotonic() + 10
         while True:
@@ -237,6 +237,46 @@ def kill_loop(program, seconds):
                                  ", ".join("%s %d" % kv for kv in sorted(statuses.items()))))
         report("kill: data file whole and consistent, log whole, confirmed moves logged once",
                not faults, "; ".join(faults[:5]) if faults else detail, figures=True)
+
+
+def kill_creation(program, tries=150):
+    """Creations killed at random moments: no game, a whole game, or (the
+    one window no exit handler covers) an empty file."""
+    outcomes = {"no data file": 0, "whole game": 0, "empty data file": 0}
+    faults = []
+    with tempfile.TemporaryDirectory(prefix="game-killcreate-") as root:
+        body = gs.form(gs.creation_fields())
+        t = time.monotonic()
+        probe = os.path.join(root, "probe")
+        gs.lay_out(probe)
+        gs.run(program, probe, body=body)
+        typical = time.monotonic() - t
+        rnd = random.Random()
+        for n in range(tries):
+            d = os.path.join(root, str(n))
+            gs.lay_out(d)
+            p = gs.start(program, d, body=body)
+            p.stdin.write(body)
+            p.stdin.close()
+            p.stdin = None
+            threading.Timer(rnd.uniform(0, typical), kill_if_running, (p,)).start()
+            p.communicate(timeout=60)
+            data = os.path.join(d, "data0001.cgi")
+            if not os.path.exists(data):
+                outcomes["no data file"] += 1
+            elif os.path.getsize(data) == 0:
+                outcomes["empty data file"] += 1
+            else:
+                image = gs.read(d, "data0001.cgi")
+                bad = gamefile.invariant_faults(image)
+                if bad:
+                    faults.append("try %d: %s" % (n, bad))
+                else:
+                    outcomes["whole game"] += 1
+            shutil.rmtree(d)
+    report("kill: a killed creation leaves no game or a whole one, never a torn one", not faults,
+           "; ".join(faults[:3]) if faults else "%d creations: %s" % (
+               tries, ", ".join("%s %d" % kv for kv in outcomes.items())), figures=True)
 
 
 # ---------------------------------------------------------------- disk
@@ -471,7 +511,7 @@ def main():
     ap.add_argument("--only", default="kill,disk,fsize,missing")
     a = ap.parse_args()
     program = os.path.abspath(a.program)
-    cases = {"kill": lambda: kill_loop(program, a.seconds), "disk": lambda: full_disk(program),
+    cases = {"kill": lambda: (kill_loop(program, a.seconds), kill_creation(program)), "disk": lambda: full_disk(program),
              "fsize": lambda: cut_short_saves(program), "missing": lambda: missing_files(program)}
     print("faults: %s" % program, flush=True)
     for name in a.only.split(","):
