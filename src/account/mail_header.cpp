@@ -11,28 +11,34 @@ std::string one_line(const std::string& field) {
   return text;
 }
 
-// Only printable ASCII and whole EUC-JP characters reach the converter: it
-// clears the high bit of any other byte it takes for text, which could turn
-// it into a line break or another control byte.
-std::string jis_line_text(const std::string& field) {
-  std::string text;
-  auto byte = [&](std::size_t i) { return i < field.size() ? static_cast<unsigned char>(field[i]) : 0u; };
-  for (std::size_t i = 0; i < field.size();) {
-    unsigned char c = byte(i);
-    if (c >= 0x20 && c < 0x7F) {
-      text += field[i++];
-    } else if ((c == 0x8E && byte(i + 1) >= 0xA1 && byte(i + 1) <= 0xDF) ||
-               (c >= 0xA1 && c <= 0xFE && byte(i + 1) >= 0xA1 && byte(i + 1) <= 0xFE)) {
-      text.append(field, i, 2);
-      i += 2;
+// A two-byte character converts to its bytes with the high bit cleared, so a
+// byte of 0x80 to 0x9F in it would become a control byte (0x8A a line feed,
+// 0x9B an ESC). Such characters are dropped whole, paired as the converter
+// pairs them; 0x8E always converts to a katakana or a '?'.
+bool converts_printable(unsigned char lead, unsigned char trail) {
+  if (lead == 0x8E) return true;
+  return (lead & 0x7F) >= 0x20 && (trail & 0x7F) >= 0x20;
+}
+
+std::string printable_characters(const std::string& text) {
+  std::string kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      kept += text[i];
+    } else if (i + 1 == text.size()) {
+      kept += text[i];  // a lone last byte, which the converter drops
     } else {
+      if (converts_printable(c, static_cast<unsigned char>(text[i + 1]))) kept += text.substr(i, 2);
       ++i;
     }
   }
-  return text;
+  return kept;
 }
 
-std::string jis_line(const std::string& field) { return euc_to_jis(jis_line_text(field)); }
+std::string jis_line(const std::string& field) {
+  return euc_to_jis(printable_characters(one_line(field)));
+}
 
 }  // namespace
 

@@ -1,40 +1,54 @@
-#include "account/mail_header.h"
+// The mail's header lines from fields of any bytes: each field stays on its
+// own line, and the converted texts add no byte below 0x20 but their escapes.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "account/mail_header.h"
+#include "support/japanese_text.h"
+
 namespace {
 
-// Header fields that a damaged or hostile text could turn into extra lines.
-TEST(MailHeader, NoFieldBreaksALineOrAddsAControlByte) {
-  const std::string fields[] = {
-      "\x8a\x8a",          // lead bytes whose 7-bit form is a line feed
-      "\x8f\xb0\xa1",      // a three-byte JIS X 0212 character
-      "a\r\nBcc: x@y.z",   // a line break typed into the text
-      "\x8e\x21\x8e",      // half-width kana markers without their kana
-      "\xa4\xa2\xa4",      // a whole character and a lone lead byte
-  };
-  for (const std::string& f : fields) {
-    MailHeader h;
-    h.to = h.cc = h.from_address = h.return_path = h.errors_to = f;
-    h.subject = h.from_name = f;
-    std::string lines = mail_header_lines(h);
-    int line_ends = 0;
-    for (char c : lines) {
-      unsigned char b = static_cast<unsigned char>(c);
-      if (c == '\n') ++line_ends;
-      else EXPECT_TRUE(b >= 0x20 || b == 0x1B) << "control byte " << int(b) << " for field " << f;
-    }
-    EXPECT_EQ(line_ends, 10) << f;  // nine header lines and the empty line
-  }
+std::string subject_line(const std::string& subject) {
+  MailHeader h;
+  h.subject = subject;
+  std::string lines = mail_header_lines(h);
+  return lines.substr(0, lines.find('\n') + 1);
 }
 
-TEST(MailHeader, WholeJapaneseCharactersStayInTheSubject) {
-  MailHeader h;
-  h.subject = "\xa4\xa2\x8e\xb1";  // あ and a half-width ア
-  std::string lines = mail_header_lines(h);
-  EXPECT_EQ(lines.substr(0, lines.find('\n')), "Subject: \x1b$B$\"%\"\x1b(B");
+TEST(MailHeader, ConvertedTextsStayOnTheirLine) {
+  struct Case {
+    const char* what;
+    std::string subject;
+    std::string line;
+  } cases[] = {
+      {"Japanese text", euc(u8"パスワードの御連絡です"), "Subject: " + jis(u8"パスワードの御連絡です") + "\n"},
+      {"a pair that would convert to two line feeds", "\x8a\x8a", "Subject: \n"},
+      // Its first pair goes; the lone last byte is dropped as the converter drops it.
+      {"a JIS X 0212 character, whose lead would convert to SI", "\x8f\xb0\xa1",
+       "Subject: \x1b$B\x1b(B\n"},
+      {"a control trail byte between two characters",
+       euc(u8"あ") + "\xa4\x8d" + euc(u8"い"), "Subject: " + jis(u8"あい") + "\n"},
+      {"a control lead byte before ASCII", "\x9bx", "Subject: \n"},
+      {"line breaks in the text", "a\r\nb", "Subject: ab\n"},
+      {"half-width katakana", "\x8e\xb1", "Subject: " + jis(u8"ア") + "\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(subject_line(c.subject), c.line) << c.what;
+}
+
+TEST(MailHeader, AnyFieldBytesGiveNineLinesAndTheEmptyLine) {
+  std::string every_byte;
+  for (int b = 1; b < 256; ++b) every_byte += static_cast<char>(b);
+  MailHeader h{every_byte, every_byte, every_byte, every_byte, every_byte, every_byte, every_byte};
+  const std::string lines = mail_header_lines(h);
+  std::size_t line_ends = 0;
+  for (char c : lines) {
+    line_ends += c == '\n';
+    EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\x1b') << int(c);
+  }
+  EXPECT_EQ(line_ends, 10u);
+  EXPECT_EQ(lines.substr(lines.size() - 2), "\n\n");
 }
 
 }  // namespace
