@@ -14,7 +14,8 @@ struct MailHeader {
 };
 
 // The header lines, each ending in "\n", and the empty line that ends the
-// header. Bytes below 0x20 in the fields are dropped, so no field can break
-// a line or add one; the escape sequences of the converted texts are the
-// only such bytes in the result.
+// header. Bytes below 0x20 in the fields are dropped, and so are the
+// characters of the converted texts that would convert to such bytes, so no
+// field can break a line or add one; the escape sequences of the converted
+// texts are the only such bytes in the result.
 std::string mail_header_lines(const MailHeader& header);

@@ -4,6 +4,7 @@
 #include "game/mine_rules.h"
 #include "game/move_log.h"
 #include "game/move_page.h"
+#include "game/stored_count.h"
 #include "game/stored_time.h"
 #include "page/time_text.h"
 #include "store/game_log.h"
@@ -29,7 +30,7 @@ struct ClaimResult {
 // The cell hides a mine: it goes off instead of the claim.
 ClaimResult set_off_mine(int slot, int owner, int x, int y, const MoveLogContext& log) {
   explode(slot, owner, x, y);
-  --player_table[owner].mines_buried;
+  count_down(player_table[owner].mines_buried);
   if (owner == slot) {
     board_cell(x, y) = CELL_CRATER;
     return {"o_expl.html", 0, owner, claim_own_mine_entry(log)};
@@ -42,7 +43,7 @@ ClaimResult set_off_mine(int slot, int owner, int x, int y, const MoveLogContext
 ClaimResult take_cell(int slot, int x, int y, const MoveLogContext& log) {
   board_cell(x, y) = static_cast<int8_t>(slot);
   int captured = capture_all(x, y, slot);
-  if (captured >= game_header.mine_bonus) ++player_table[slot].mines_left;
+  if (captured >= game_header.mine_bonus) count_up(player_table[slot].mines_left);
   return {"o_put.html", captured, 0, claim_entry(log, captured)};
 }
 

@@ -3,6 +3,7 @@
 #include "game/board_rules.h"
 #include "game/move_log.h"
 #include "game/move_page.h"
+#include "game/stored_count.h"
 #include "page/time_text.h"
 #include "store/game_log.h"
 #include "store/game_state.h"
@@ -19,7 +20,7 @@ struct MineResult {
 MineResult set_off_hidden_mine(int slot, int owner, int x, int y, const MoveLogContext& log) {
   explode(slot, owner, x, y);
   board_cell(x, y) = CELL_CRATER;
-  --player_table[owner].mines_buried;
+  count_down(player_table[owner].mines_buried);
   std::string entry = owner == slot
                           ? lay_on_own_mine_entry(log)
                           : lay_on_mine_entry(log, field_text(player_table[owner].name));
@@ -27,7 +28,7 @@ MineResult set_off_hidden_mine(int slot, int owner, int x, int y, const MoveLogC
 }
 
 MineResult lay_mine(int slot, int x, int y, const MoveLogContext& log) {
-  ++player_table[slot].mines_buried;
+  count_up(player_table[slot].mines_buried);
   board_cell(x, y) = static_cast<int8_t>(-slot);
   return {"o_mine.html", 0, lay_mine_entry(log)};
 }

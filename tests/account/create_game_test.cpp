@@ -208,5 +208,17 @@ TEST(CreateGame, AFailedLogWriteLeavesNoGameFile) {
   EXPECT_EQ(site.data().size(), layout::FILE_SIZE);
 }
 
+// Without the installation's key nothing can be scrambled: the creation
+// ends before it makes a file or writes a log.
+TEST(CreateGame, WithoutTheKeyNothingIsCreated) {
+  AccountSite site;
+  site.remove("game.conf");
+  CgiResult r = site.request(CREATION);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(page_body(r), "Error : game.conf : No such file or directory");
+  EXPECT_FALSE(site.exists("data0001.cgi"));
+  EXPECT_FALSE(site.exists("bbsd0001.log"));
+}
+
 }  // namespace
 }  // namespace account_test

@@ -401,4 +401,31 @@ TEST_F(ClaimMove, TheDirectPeerIsLogged) {
                        ":00  host : 192.0.2.7\ntaro" + euc("「x」") + "\n");
 }
 
+// A damaged file may hold any count: a claim moves none past the ends of
+// the 32-bit range.
+TEST_F(ClaimMove, CountersAtTheEndsOfTheirRangeStayThere) {
+  // A capture that earns a mine, for a player who holds the most there are.
+  game_header.mine_bonus = 1;
+  cell(8, 8) = static_cast<int8_t>(taro);  // next to (7,7)
+  cell(6, 7) = static_cast<int8_t>(hanako);
+  cell(5, 7) = static_cast<int8_t>(taro);
+  settle_counts();
+  player_table[taro].mines_left = INT32_MAX;
+  site.write_file("data0001.cgi", game_image());
+  play(claim(8, 8));
+  EXPECT_EQ(cell(6, 7), taro);
+  EXPECT_EQ(player_table[taro].mines_left, INT32_MAX);
+
+  // A mine going off whose owner counts the fewest buried mines there are.
+  craft();
+  cell(3, 3) = static_cast<int8_t>(taro);
+  cell(4, 4) = static_cast<int8_t>(-hanako);
+  settle_counts();
+  player_table[hanako].mines_buried = INT32_MIN;
+  site.write_file("data0001.cgi", game_image());
+  play(claim(5, 5));
+  EXPECT_EQ(cell(4, 4), hanako);
+  EXPECT_EQ(player_table[hanako].mines_buried, INT32_MIN);
+}
+
 }  // namespace

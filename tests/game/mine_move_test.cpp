@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "move_site.h"
 
 namespace {
@@ -190,6 +192,26 @@ TEST_F(MineMove, TheGamePageShowsALaidMineAsAnEmptyCell) {
   EXPECT_EQ(first_line(play(mine(5, 5))), "o_mine.html");
   EXPECT_EQ(cell(4, 4), -taro);
   EXPECT_EQ(page_body(site.get("log=1")), before);
+}
+
+// A damaged file may hold any count: a mine move moves none past the ends
+// of the 32-bit range.
+TEST_F(MineMove, CountersAtTheEndsOfTheirRangeStayThere) {
+  settle_counts();
+  player_table[taro].mines_buried = INT32_MAX;
+  site.write_file("data0001.cgi", game_image());
+  EXPECT_EQ(first_line(play(mine(5, 5))), "o_mine.html");
+  EXPECT_EQ(cell(4, 4), -taro);
+  EXPECT_EQ(player_table[taro].mines_buried, INT32_MAX);
+
+  craft();
+  cell(4, 4) = static_cast<int8_t>(-hanako);
+  settle_counts();
+  player_table[hanako].mines_buried = INT32_MIN;
+  site.write_file("data0001.cgi", game_image());
+  EXPECT_EQ(first_line(play(mine(5, 5))), "o_mine_expl.html");
+  EXPECT_EQ(cell(4, 4), CELL_CRATER);
+  EXPECT_EQ(player_table[hanako].mines_buried, INT32_MIN);
 }
 
 }  // namespace

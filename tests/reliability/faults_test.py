@@ -19,6 +19,7 @@ Prints one line per case and the figures; exits 1 when any case fails.
 """
 
 import argparse
+import fcntl
 import os
 import random
 import resource
@@ -155,7 +156,6 @@ def check_stored(game, confirmed, killed_comments, where):
 
 def locked_image(path):
     """The data file read under a shared lock, as a request would see it."""
-    import fcntl
     with open(path, "rb") as f:
         deadline = time.monotonic() + 10
         while True:

@@ -19,6 +19,7 @@ lock timeout.
 """
 
 import argparse
+import fcntl
 import http.client
 import json
 import os
@@ -132,7 +133,6 @@ class Load:
         self.confirmed_moves = set()
         self.unconfirmed_moves = set()  # a page came back that did not confirm the move
         self.failed_moves = set()       # an error instead of a page
-        self.failed_registrations = set()
         self.mails = 0
         self.serial = 0
 
@@ -206,8 +206,6 @@ class Load:
             if REGISTERED in out:
                 f = dict(fields)
                 self.players[extra] = (int(f["icon"]), f["pass1"], f["mail"])
-            elif fail:
-                self.failed_registrations.add(extra)
         elif kind == "rq_pass" and MAIL_SENT in out:
             self.mails += 1
 
@@ -246,7 +244,6 @@ class Load:
 def stall(load, data_file, seconds, log):
     """Holds the game's lock for `seconds` once half the requests are sent,
     as a stuck request would: the requests meanwhile must fail visibly."""
-    import fcntl
     while load.sent < load.budget // 2 and time.monotonic() < load.deadline:
         time.sleep(0.01)
     with open(data_file, "r+b") as f:

@@ -1,6 +1,6 @@
 // One store or template operation per process, chosen by the environment,
 // so that tests can run the real code in real, concurrent processes the way
-// game.cgi's handlers will:
+// game.cgi's handlers do:
 //   PROBE=open       open_game_file(GAME, MODE), then close
 //   PROBE=increment  open "rb+", load, turn_seconds + 1 (and append ENTRY
 //                    to the log when given), save, close
