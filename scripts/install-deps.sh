@@ -3,7 +3,8 @@
 # does nothing for packages already present.
 set -euo pipefail
 # clang and its runtime libraries build the fuzz targets (fuzz/run.sh).
-packages=(cmake g++ make libgtest-dev curl wrk clang libclang-rt-dev lighttpd exim4-daemon-light chromium fonts-ipafont-gothic)
+# lld links game.cgi with the code that requests run side by side (CMakeLists.txt).
+packages=(cmake g++ make lld libgtest-dev curl wrk clang libclang-rt-dev lighttpd exim4-daemon-light chromium fonts-ipafont-gothic)
 # The browser test runs on Node.js with npm; the machine's own are used when present.
 command -v npm >/dev/null || packages+=(nodejs npm)
 # The load and fault tests (tests/reliability/) are python3 with its standard library.
