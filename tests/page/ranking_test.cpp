@@ -76,14 +76,14 @@ TEST(Ranking, NumbersAtTheirLimitsArePrintedAsPrintfWould) {
     PlayerRecord& p = player_table[1];
     p.icon = v;
     p.mines_left = v;
-    p.mines_buried = -v / 2;
+    p.mines_buried = v / -2;
     char expected_row[512];
     std::snprintf(expected_row, sizeof expected_row,
                   "<tr align=\"center\" valign=\"middle\"><td><font size=\"-1\">1</font></td>"
                   "<td><image src=\"gifs/%02u.gif\" width=\"32\" height=\"32\"></td>"
                   "<td><font size=\"-1\">p1</font></td><td>%d</td><td><font size=\"-1\">%d</font>"
                   "</td><td>%d</td><td><font size=\"-1\">c1</font></td></tr>\n",
-                  static_cast<unsigned>(v), v / 3, v, -v / 2);
+                  static_cast<unsigned>(v), v / 3, v, v / -2);
     EXPECT_EQ(printed_by(print_ranking), HEADER + expected_row + "</table>") << v;
   }
 }
