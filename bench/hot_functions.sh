@@ -20,13 +20,13 @@ trap 'rm -rf "$work"' EXIT
 source "$bench/fixtures.sh"
 
 for cases in "$work/requests.cases" "$work/growth.cases"; do
-  for name in $(awk '/^case / { print $2 }' "$cases"); do
+  while read -r name; do
     mapfile -d '' parts < <("$work/driver" -e "$name" -g "$game_cgi" -b "$work/baseline" "$cases")
     dir=${parts[0]} input=${parts[1]} envs=("${parts[@]:2}")
     cp "$dir/pristine/"* "$dir/"
     (cd "$dir" && env -i "${envs[@]}" valgrind --tool=callgrind --demangle=no \
       --callgrind-out-file="$work/callgrind.$name" "$game_cgi" <"$input" >/dev/null 2>&1)
-  done
+  done < <(awk '/^case / { print $2 }' "$cases")
 done
 # "fn=(id) name" and "cfn=(id) name" name a function where it first appears;
 # callgrind marks recursion levels with 'N and has no name for a few stubs.
