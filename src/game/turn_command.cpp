@@ -13,6 +13,7 @@
 #include "page/output.h"
 #include "page/template.h"
 #include "page/time_text.h"
+#include "request/client_host.h"
 #include "request/form.h"
 #include "store/game_file.h"
 #include "store/game_state.h"
@@ -84,6 +85,9 @@ void turn_command() {
   for (const FormCheck& check : FORM_CHECKS) {
     if (check.fails(form)) show_template_page("o_error2.html", form.game, check.message);
   }
+  // A reverse lookup can take as long as the resolver takes: had before the
+  // game's lock, so that it never holds up the other requests on the game.
+  client_host();
   const auto game = static_cast<uint32_t>(form.game);
   GameFile file = open_game_file(game, "rb+");
   load_game(file);

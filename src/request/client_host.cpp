@@ -57,7 +57,9 @@ std::optional<std::string> reverse_lookup(const char* address) {
   return std::string(name);
 }
 
-std::string client_host() {
+namespace {
+
+std::string find_client_host() {
   const char* remote_host = env("REMOTE_HOST");
   if (!behind_proxy()) return remote_host != nullptr ? remote_host : or_empty(env("REMOTE_ADDR"));
   if (use_direct_address()) {
@@ -65,4 +67,13 @@ std::string client_host() {
     return name_or_address(env("REMOTE_ADDR"));
   }
   return name_or_address(env("HTTP_X_FORWARDED_FOR"));
+}
+
+}  // namespace
+
+// The environment does not change within a request, so the answer, and the
+// resolver's time, are had once.
+const std::string& client_host() {
+  static const std::string host = find_client_host();
+  return host;
 }

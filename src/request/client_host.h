@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-std::string client_host();
+// Asked once per request; later calls return the same text.
+const std::string& client_host();
 
 bool behind_proxy();
 bool use_direct_address();
