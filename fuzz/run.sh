@@ -32,11 +32,13 @@ done
 
 run_target() {  # target
   local t=$1 dir="$build/runs/$1"
-  rm -rf "$dir"; mkdir -p "$dir/corpus" "$dir/artifacts"
+  rm -rf "$dir"; mkdir -p "$dir/corpus" "$dir/artifacts" "$dir/site"
+  # The template target also starts from the site's own templates, as they are now.
+  if [ "$t" = template ]; then cp "$root"/site/o_*.html "$dir/site/"; fi
   # New inputs go to the run's own corpus; the committed seeds stay as they are.
   "$build/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \
-    "$dir/corpus" "$root/fuzz/corpus/$t" >"$dir/log" 2>&1
+    "$dir/corpus" "$root/fuzz/corpus/$t" "$dir/site" >"$dir/log" 2>&1
 }
 
 pids=()

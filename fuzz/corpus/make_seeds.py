@@ -8,8 +8,9 @@ form: real form bodies as the game's pages post them, with names and
 euc_to_jis: the EUC-JP texts of the reminder mail.
 game_data: data files of games in each state, full and cut short, and
   damaged ones.
-template: the site's own templates and lines at the edges of the scanning
-  rules (placeholders across the 1023-byte cut, stray braces, NUL bytes)."""
+template: lines at the edges of the scanning rules (fuzz/run.sh adds the
+  site's own templates): placeholders across the 1023-byte cut, stray braces,
+  NUL bytes."""
 import os
 import struct
 import urllib.parse
@@ -135,11 +136,8 @@ game_data_seeds = {
                                              enumerate([2, 5, 2, 5, 1, -1, 2**31 - 1], 1)]),
 }
 
-site = os.path.join(here, "..", "..", "site")
-template_seeds = {
-    name: open(os.path.join(site, name), "rb").read()
-    for name in ["o_view.html", "o_error.html", "o_user_s.html", "o_admin_s.html", "o_put.html"]
-}
+# The site's own templates join these seeds when fuzz/run.sh runs the target.
+template_seeds = {}
 template_seeds.update({
     "brace_rules": b"{ message }{MESSAGE}{}x\n} text {reload}\n{reload}{reload}\n{unclosed\n"
                    b"<script>function s(x,y){ document.f.x.value=x; } {log}</script>\n",
