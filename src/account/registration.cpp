@@ -6,6 +6,7 @@
 #include "account/account_texts.h"
 #include "account/field_checks.h"
 #include "account/password_checks.h"
+#include "game/stored_time.h"
 #include "page/output.h"
 #include "page/template.h"
 #include "page/time_text.h"
@@ -55,7 +56,7 @@ std::optional<std::string> first_failed_check(const Registration& r) {
 }
 
 void add_player(const Registration& r) {
-  const int32_t now = static_cast<int32_t>(now_seconds());
+  const int32_t now = to_stored_time(now_seconds());
   const int slot = ++game_header.player_count;
   PlayerRecord& p = player_table[slot];
   set_field_text(p.name, r.name);
