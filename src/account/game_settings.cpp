@@ -8,6 +8,7 @@
 #include "account/field_checks.h"
 #include "account/password_checks.h"
 #include "account/settings_form.h"
+#include "page/local_time.h"
 #include "page/output.h"
 #include "page/template.h"
 #include "request/form.h"
@@ -94,9 +95,8 @@ void settings_form_page() {
   if (!password_matches(0, admin_pass.data()))
     show_template_page("o_error2.html", game, ADMIN_PASSWORD_WRONG);
 
-  const std::time_t start_time = game_header.start_time;
   std::tm start{};
-  localtime_r(&start_time, &start);
+  local_time(game_header.start_time, start);
   print_template("o_admin_s.html", "admin_s", [game, &start](std::string_view name) {
     return fill_settings_form(name, game, start);
   });

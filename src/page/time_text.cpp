@@ -2,10 +2,11 @@
 
 #include <ctime>
 
+#include "page/local_time.h"
+
 std::string local_time_text(int64_t t, const char* format) {
-  std::time_t tt = static_cast<std::time_t>(t);
   std::tm tm{};
-  if (localtime_r(&tt, &tm) == nullptr) return "";
+  if (!local_time(t, tm)) return "";
   char buf[128];
   std::size_t n = std::strftime(buf, sizeof buf, format, &tm);
   return std::string(buf, n);

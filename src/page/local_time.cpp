@@ -1,0 +1,113 @@
+#include "page/local_time.h"
+
+#include <fcntl.h>
+#include <sys/auxv.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int64_t DAY = 86400;
+constexpr const char* DEFAULT_ZONE_FILE = "/etc/localtime";
+constexpr const char* DEFAULT_ZONE_DIR = "/usr/share/zoneinfo";
+// The installed zone files are under 4 KiB.
+constexpr std::size_t MAX_ZONE_FILE = 16384;
+
+int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+
+struct Civil {
+  int64_t year;
+  int month;  // 1..12
+  int day;    // 1..31
+};
+
+// Days since 1970-01-01 to the Gregorian date, by eras of 400 years that
+// start on March 1st (so that a leap day ends its year).
+Civil civil_from_days(int64_t days) {
+  const int64_t z = days + 719468;  // days since 0000-03-01
+  const int64_t era = floor_div(z, 146097);
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;  // March is 0
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (month <= 2 ? 1 : 0), month,
+          static_cast<int>(doy - (153 * mp + 2) / 5 + 1)};
+}
+
+int day_of_year(const Civil& date) {
+  static constexpr int BEFORE_MONTH[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  const bool leap = date.year % 4 == 0 && (date.year % 100 != 0 || date.year % 400 == 0);
+  return BEFORE_MONTH[date.month - 1] + date.day - 1 + (leap && date.month > 2 ? 1 : 0);
+}
+
+std::optional<Zone> load_host_zone() {
+  // A set-user-ID program may read only some zone files; the C library knows which.
+  if (getauxval(AT_SECURE) != 0) return std::nullopt;
+  const auto path = zone_file_path(std::getenv("TZ"), std::getenv("TZDIR"));
+  if (!path) return std::nullopt;
+  return read_zone_file(path->c_str());
+}
+
+// Read once per process, as the C library does.
+const std::optional<Zone>& host_zone() {
+  static const std::optional<Zone> zone = load_host_zone();
+  return zone;
+}
+
+}  // namespace
+
+bool local_time(int64_t t, std::tm& tm) {
+  if (const auto& zone = host_zone()) {
+    if (auto converted = zone_local_time(*zone, t)) {
+      tm = *converted;
+      return true;
+    }
+  }
+  const auto tt = static_cast<std::time_t>(t);
+  return localtime_r(&tt, &tm) != nullptr;
+}
+
+std::optional<std::string> zone_file_path(const char* tz, const char* tzdir) {
+  if (tz == nullptr) return DEFAULT_ZONE_FILE;
+  if (*tz == ':') ++tz;
+  if (*tz == '\0') return std::nullopt;
+  if (*tz == '/') return tz;
+  return std::string(tzdir != nullptr && *tzdir != '\0' ? tzdir : DEFAULT_ZONE_DIR) + "/" + tz;
+}
+
+std::optional<Zone> read_zone_file(const char* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char bytes[MAX_ZONE_FILE];
+  const ssize_t n = read(fd, bytes, sizeof bytes);
+  close(fd);
+  // A full buffer may hold part of a larger file. A short read is the whole
+  // file: a file cut anywhere fails the parse.
+  if (n < 0 || static_cast<std::size_t>(n) == sizeof bytes) return std::nullopt;
+  return parse_zone_file({bytes, static_cast<std::size_t>(n)});
+}
+
+std::optional<std::tm> zone_local_time(const Zone& zone, int64_t t) {
+  const auto offset = zone_offset_at(zone, t);
+  if (!offset) return std::nullopt;
+  const int64_t local = t + offset->utoff;
+  const int64_t days = floor_div(local, DAY);
+  const auto seconds = static_cast<int>(local - days * DAY);
+  const Civil date = civil_from_days(days);
+  std::tm tm{};
+  tm.tm_sec = seconds % 60;
+  tm.tm_min = seconds / 60 % 60;
+  tm.tm_hour = seconds / 3600;
+  tm.tm_mday = date.day;
+  tm.tm_mon = date.month - 1;
+  tm.tm_year = static_cast<int>(date.year - 1900);
+  tm.tm_wday =
+      static_cast<int>(days + 4 - floor_div(days + 4, 7) * 7);  // 1970-01-01 was a Thursday
+  tm.tm_yday = day_of_year(date);
+  tm.tm_isdst = offset->isdst ? 1 : 0;
+  tm.tm_gmtoff = offset->utoff;
+  tm.tm_zone = offset->abbreviation;
+  return tm;
+}

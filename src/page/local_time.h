@@ -1,0 +1,26 @@
+#pragma once
+// The host's local time, equal to what localtime_r gives. Every request is a
+// new process, and the C library's first localtime_r loads the zone file
+// through stdio (a buffer, stats, seeks, then its parser): a good part of a
+// short request. Here the file is read once with one open, read and close and
+// the time converted by hand; whatever that is not sure of is left to
+// localtime_r (rules given in TZ itself, leap seconds, daylight saving rules
+// beyond the file's last transition).
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "page/zone_file.h"
+
+// False where localtime_r fails (a year beyond int).
+bool local_time(int64_t t, std::tm& tm);
+
+// The parts of local_time.
+// The zone file that the C library reads for these TZ and TZDIR values (null
+// when unset); nothing when TZ names no file (empty).
+std::optional<std::string> zone_file_path(const char* tz, const char* tzdir);
+std::optional<Zone> read_zone_file(const char* path);
+// Nothing where zone_offset_at gives nothing.
+std::optional<std::tm> zone_local_time(const Zone& zone, int64_t t);
