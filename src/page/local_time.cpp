@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -80,13 +81,15 @@ std::optional<std::string> zone_file_path(const char* tz, const char* tzdir) {
 std::optional<Zone> read_zone_file(const char* path) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  char bytes[MAX_ZONE_FILE];
-  const ssize_t n = read(fd, bytes, sizeof bytes);
+  // On the heap, whose pages later allocations reuse: on the stack it would
+  // touch fresh pages that nothing else needs.
+  const auto bytes = std::make_unique_for_overwrite<char[]>(MAX_ZONE_FILE);
+  const ssize_t n = read(fd, bytes.get(), MAX_ZONE_FILE);
   close(fd);
   // A full buffer may hold part of a larger file. A short read is the whole
   // file: a file cut anywhere fails the parse.
-  if (n < 0 || static_cast<std::size_t>(n) == sizeof bytes) return std::nullopt;
-  return parse_zone_file({bytes, static_cast<std::size_t>(n)});
+  if (n < 0 || static_cast<std::size_t>(n) == MAX_ZONE_FILE) return std::nullopt;
+  return parse_zone_file({bytes.get(), static_cast<std::size_t>(n)});
 }
 
 std::optional<std::tm> zone_local_time(const Zone& zone, int64_t t) {

@@ -52,6 +52,8 @@ bool counts_usable(const Counts& c) {
 }
 
 bool read_transitions(const char* p, const Counts& c, Zone& zone) {
+  zone.transitions.reserve(c.time);
+  zone.transition_types.reserve(c.time);
   for (uint64_t i = 0; i < c.time; ++i) {
     int64_t t = be64(p + 8 * i);
     if (!zone.transitions.empty() && t <= zone.transitions.back()) return false;
@@ -67,6 +69,7 @@ bool read_transitions(const char* p, const Counts& c, Zone& zone) {
 
 // After read_transitions and with the abbreviations in place.
 bool read_types(const char* p, const Counts& c, Zone& zone) {
+  zone.types.reserve(c.type);
   for (uint64_t i = 0; i < c.type; ++i, p += TYPE_SIZE) {
     auto utoff = static_cast<int32_t>(be32(p));
     auto isdst = static_cast<uint8_t>(p[4]);
