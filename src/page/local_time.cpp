@@ -43,12 +43,23 @@ int day_of_year(const Civil& date) {
   return BEFORE_MONTH[date.month - 1] + date.day - 1 + (leap && date.month > 2 ? 1 : 0);
 }
 
+// Reads and closes fd.
+std::optional<Zone> read_zone_file(int fd) {
+  // On the heap, whose pages later allocations reuse: on the stack it would
+  // touch fresh pages that nothing else needs.
+  const auto bytes = std::make_unique_for_overwrite<char[]>(MAX_ZONE_FILE);
+  const ssize_t n = read(fd, bytes.get(), MAX_ZONE_FILE);
+  close(fd);
+  // A full buffer may hold part of a larger file. A short read is the whole
+  // file: a file cut anywhere fails the parse.
+  if (n < 0 || static_cast<std::size_t>(n) == MAX_ZONE_FILE) return std::nullopt;
+  return parse_zone_file({bytes.get(), static_cast<std::size_t>(n)});
+}
+
 std::optional<Zone> load_host_zone() {
   // A set-user-ID program may read only some zone files; the C library knows which.
   if (getauxval(AT_SECURE) != 0) return std::nullopt;
-  const auto path = zone_file_path(std::getenv("TZ"), std::getenv("TZDIR"));
-  if (!path) return std::nullopt;
-  return read_zone_file(path->c_str());
+  return zone_for(std::getenv("TZ"), std::getenv("TZDIR"));
 }
 
 // Read once per process, as the C library does.
@@ -78,18 +89,16 @@ std::optional<std::string> zone_file_path(const char* tz, const char* tzdir) {
   return std::string(tzdir != nullptr && *tzdir != '\0' ? tzdir : DEFAULT_ZONE_DIR) + "/" + tz;
 }
 
-std::optional<Zone> read_zone_file(const char* path) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  // On the heap, whose pages later allocations reuse: on the stack it would
-  // touch fresh pages that nothing else needs.
-  const auto bytes = std::make_unique_for_overwrite<char[]>(MAX_ZONE_FILE);
-  const ssize_t n = read(fd, bytes.get(), MAX_ZONE_FILE);
-  close(fd);
-  // A full buffer may hold part of a larger file. A short read is the whole
-  // file: a file cut anywhere fails the parse.
-  if (n < 0 || static_cast<std::size_t>(n) == MAX_ZONE_FILE) return std::nullopt;
-  return parse_zone_file({bytes.get(), static_cast<std::size_t>(n)});
+std::optional<Zone> zone_for(const char* tz, const char* tzdir) {
+  const auto path = zone_file_path(tz, tzdir);
+  if (!path) return std::nullopt;
+  const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) return read_zone_file(fd);
+  // With no file to open, the C library reads TZ itself as a rule.
+  if (tz == nullptr) return std::nullopt;
+  const auto rule = parse_fixed_rule(*tz == ':' ? tz + 1 : tz);
+  if (!rule) return std::nullopt;
+  return fixed_zone(*rule);
 }
 
 std::optional<std::tm> zone_local_time(const Zone& zone, int64_t t) {

@@ -4,8 +4,8 @@
 // through stdio (a buffer, stats, seeks, then its parser): a good part of a
 // short request. Here the file is read once with one open, read and close and
 // the time converted by hand; whatever that is not sure of is left to
-// localtime_r (rules given in TZ itself, leap seconds, daylight saving rules
-// beyond the file's last transition).
+// localtime_r (daylight saving rules given in TZ itself or beyond the file's
+// last transition, leap seconds).
 
 #include <cstdint>
 #include <ctime>
@@ -21,6 +21,9 @@ bool local_time(int64_t t, std::tm& tm);
 // The zone file that the C library reads for these TZ and TZDIR values (null
 // when unset); nothing when TZ names no file (empty).
 std::optional<std::string> zone_file_path(const char* tz, const char* tzdir);
-std::optional<Zone> read_zone_file(const char* path);
+// The zone of that file; or, when there is no file to open, of TZ itself
+// when it is a rule of one fixed offset ("JST-9"), as the C library reads it.
+// Nothing for a file that parse_zone_file refuses and for other rules.
+std::optional<Zone> zone_for(const char* tz, const char* tzdir);
 // Nothing where zone_offset_at gives nothing.
 std::optional<std::tm> zone_local_time(const Zone& zone, int64_t t);

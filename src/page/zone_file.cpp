@@ -178,6 +178,13 @@ std::optional<FixedRule> parse_fixed_rule(std::string_view s) {
   return FixedRule{sign * (hours * 3600 + minutes * 60 + seconds), std::move(*name)};
 }
 
+Zone fixed_zone(const FixedRule& rule) {
+  Zone zone;
+  zone.types.push_back({rule.utoff, false, 0});
+  zone.abbreviations = rule.name + '\0';
+  return zone;
+}
+
 std::optional<ZoneOffset> zone_offset_at(const Zone& zone, int64_t t) {
   if (t < -TIME_LIMIT || t > TIME_LIMIT) return std::nullopt;
   const std::vector<int64_t>& times = zone.transitions;

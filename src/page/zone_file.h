@@ -41,5 +41,7 @@ struct ZoneOffset {
 
 std::optional<Zone> parse_zone_file(std::string_view bytes);
 std::optional<FixedRule> parse_fixed_rule(std::string_view rule);
+// A zone of that one offset at all times.
+Zone fixed_zone(const FixedRule& rule);
 // The offset in force at t, chosen as the C library chooses it.
 std::optional<ZoneOffset> zone_offset_at(const Zone& zone, int64_t t);

@@ -89,7 +89,7 @@ TEST(LocalTime, EveryInstalledZoneAgreesWithTheCLibrary) {
   for (const auto& entry : fs::recursive_directory_iterator(ZONE_DIR)) {
     if (!entry.is_regular_file() || !is_zone_file(entry.path())) continue;
     const std::string path = entry.path().string();
-    const auto zone = read_zone_file(path.c_str());
+    const auto zone = zone_for(path.c_str(), nullptr);
     // Those with leap seconds are left to the C library.
     if (path.find("/right/") != std::string::npos) {
       EXPECT_FALSE(zone) << path;
@@ -107,7 +107,7 @@ TEST(LocalTime, EveryInstalledZoneAgreesWithTheCLibrary) {
 TEST(LocalTime, CommonZonesAreConvertedHereFrom1901ToMid2037) {
   for (const char* name : {"UTC", "Asia/Tokyo", "Europe/Berlin", "America/New_York", "Asia/Kolkata",
                            "America/Sao_Paulo", "Australia/Lord_Howe"}) {
-    const auto zone = read_zone_file((ZONE_DIR / name).c_str());
+    const auto zone = zone_for((ZONE_DIR / name).c_str(), nullptr);
     ASSERT_TRUE(zone) << name;
     ScopedTz tz(name);
     for (int64_t t = INT32_MIN; t < 2130019200 /* 2037-07-01 */; t += 86400 * 7 + 3599)
@@ -117,8 +117,8 @@ TEST(LocalTime, CommonZonesAreConvertedHereFrom1901ToMid2037) {
 
 TEST(LocalTime, DaylightSavingAfterTheLastTransitionIsLeftToTheCLibrary) {
   const int64_t y2040 = 2208988800;
-  const auto berlin = read_zone_file((ZONE_DIR / "Europe/Berlin").c_str());
-  const auto tokyo = read_zone_file((ZONE_DIR / "Asia/Tokyo").c_str());
+  const auto berlin = zone_for((ZONE_DIR / "Europe/Berlin").c_str(), nullptr);
+  const auto tokyo = zone_for((ZONE_DIR / "Asia/Tokyo").c_str(), nullptr);
   ASSERT_TRUE(berlin && tokyo);
   EXPECT_FALSE(zone_local_time(*berlin, y2040));
   ScopedTz tz("Asia/Tokyo");
@@ -140,7 +140,7 @@ class HandBuiltZone : public ::testing::Test {
   int check(const std::string& name, const TzifSpec& spec) {
     const std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << tzif_bytes(spec);
-    const auto zone = read_zone_file(path.c_str());
+    const auto zone = zone_for(path.c_str(), nullptr);
     EXPECT_TRUE(zone) << name;
     if (!zone) return 0;
     ScopedTz tz(path.c_str());
@@ -237,7 +237,46 @@ TEST_F(HandBuiltZone, FilesThatCannotBeReadWholeAreRefused) {
   std::ofstream(dir_ + "/big", std::ios::binary) << bytes;
   std::ofstream(dir_ + "/text") << "Europe/Berlin\n";
   for (const std::string name : {"big", "text", "missing", ""})
-    EXPECT_FALSE(read_zone_file((dir_ + "/" + name).c_str())) << name;  // "" names the directory
+    EXPECT_FALSE(zone_for((dir_ + "/" + name).c_str(), nullptr)) << name;  // "" names the directory
+}
+
+TEST_F(HandBuiltZone, TzNamesAFileOrElseIsReadAsARule) {
+  // A file of the first version only, named like a rule: the C library
+  // reads the file, and so nothing is converted here.
+  TzifSpec v1;
+  v1.version = '\0';
+  v1.types = {{36000, 0, 0}};
+  std::ofstream(dir_ + "/JST-9", std::ios::binary) << tzif_bytes(v1);
+  struct Case {
+    const char* tz;
+    bool own_tzdir;
+    bool here;  // converted here
+  };
+  const Case cases[] = {
+      {"JST-9", false, true},        {":JST-9", false, true},
+      {"<+0545>-5:45", false, true}, {"UTC0", false, true},
+      {"ABC+3:30:15", false, true},  {"Asia/Tokyo", false, true},
+      {"EST5EDT", false, true},    // a file of that name
+      {"JST-9JDT", false, false},  // daylight saving
+      {"XYZ", false, false},         {"/nowhere/JST-9", false, false},
+      {"JST-9", true, false},  // the file under TZDIR
+  };
+  const std::vector<int64_t> times = {INT32_MIN, -1, 0, 1700000000, INT32_MAX, int64_t{1} << 36};
+  for (const Case& c : cases) {
+    const char* tzdir = c.own_tzdir ? dir_.c_str() : nullptr;
+    const auto zone = zone_for(c.tz, tzdir);
+    ASSERT_EQ(zone.has_value(), c.here) << c.tz;
+    ScopedTz tz(c.tz, tzdir);
+    if (c.own_tzdir) {
+      EXPECT_EQ(c_local_time(0)->tm_gmtoff, 36000) << "the C library reads the file";
+    }
+    if (!zone) continue;
+    for (int64_t t : times) {
+      // Beyond 2037 the daylight saving rule of EST5EDT's file is the C library's.
+      const bool here = expect_as_c_library(*zone, t, c.tz);
+      EXPECT_TRUE(here || t > 1700000000) << c.tz << " t=" << t;
+    }
+  }
 }
 
 TEST(LocalTime, AgreesWithTheCLibraryInThisProcess) {
