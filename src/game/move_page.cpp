@@ -26,7 +26,7 @@ struct MovePage {
 
 void print_refresh(const MovePage& p) {
   int64_t wait = int64_t{p.mover.next_turn} - p.now;
-  outf("%lld", static_cast<long long>(wait >= 0 && wait <= REFRESH_MAX ? wait : REFRESH_MAX));
+  out_decimal(wait >= 0 && wait <= REFRESH_MAX ? wait : REFRESH_MAX);
 }
 
 void print_nexttime(const MovePage& p) {
@@ -46,7 +46,7 @@ const MovePlaceholder MOVE_PLACEHOLDERS[] = {
     {"reload", true, [](const MovePage& p) { print_reload_link(static_cast<int>(p.game)); }},
     {"lastupdate", true, [](const MovePage&) { out(ctime_text(game_header.last_update)); }},
     {"user_gazou", true, [](const MovePage&) { print_ranking(); }},
-    {"revers", false, [](const MovePage& p) { outf("%d", p.captured); }},
+    {"revers", false, [](const MovePage& p) { out_decimal(p.captured); }},
     {"nexttime", true, print_nexttime},
     {"now", false, [](const MovePage& p) { out(local_time_text(p.now, DATE_SECONDS)); }},
     {"mine_owner", true,
