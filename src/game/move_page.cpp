@@ -40,7 +40,7 @@ struct MovePlaceholder {
 };
 
 // The names a move's page knows; any other is printed back in its braces.
-const MovePlaceholder MOVE_PLACEHOLDERS[] = {
+constexpr MovePlaceholder MOVE_PLACEHOLDERS[] = {
     {"map", true, [](const MovePage&) { print_board(0); }},
     {"refresh", true, print_refresh},
     {"reload", true, [](const MovePage& p) { print_reload_link(static_cast<int>(p.game)); }},

@@ -31,10 +31,10 @@ void write_all(const char* bytes, std::size_t size) {
   }
 }
 
-// exit() and the return from main end here, after the handlers.
-struct FlushAtExit {
-  ~FlushAtExit() { out_flush(); }
-} flush_at_exit;
+// exit() and the return from main end here, after the handlers and the
+// static objects' destructors. A destructor function rather than a static
+// object's: it needs no start-up code.
+__attribute__((destructor)) void flush_at_exit() { out_flush(); }
 
 }  // namespace
 

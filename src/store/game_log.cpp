@@ -19,9 +19,10 @@ namespace {
 
 // fgets with a 256-byte buffer reads at most this much of a line at once.
 constexpr std::size_t LOG_PIECE_MAX = 255;
-// print_log reads this much of the log's end first. 48 pieces are at most
-// 12,240 bytes, so it is enough unless the tail begins inside a long line.
-constexpr std::size_t LOG_FIRST_WINDOW = 12288;
+// print_log reads this much of the log's end first: 48 lines of up to 170
+// bytes, which entries seldom pass. A longer tail is read again, in a
+// window four times as large.
+constexpr std::size_t LOG_FIRST_WINDOW = 8192;
 
 // Where this request's first unsaved entry began, in which log file.
 struct UnsavedEntries {
