@@ -73,7 +73,7 @@ bool fill_settings_form(std::string_view name, int game, const std::tm& start) {
   } else {
     for (const Number& n : numbers) {
       if (name != n.name) continue;
-      outf("%d", n.value);
+      out_decimal(n.value);
       return true;
     }
     return false;

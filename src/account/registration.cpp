@@ -75,9 +75,11 @@ void print_icon_choices() {
   int written = 0;
   for (int icon = 1; icon <= ICON_COUNT; ++icon) {
     if (find_icon_owner(icon) != 0) continue;
-    outf("<input type=\"radio\" name=\"icon\" value=\"%d\"><img src=\"gifs/%02u.gif\" width=\"%d\" "
-         "height=\"%d\">\n",
-         icon, static_cast<unsigned>(icon), 32, 32);
+    out("<input type=\"radio\" name=\"icon\" value=\"");
+    out_decimal(icon);
+    out("\"><img src=\"gifs/");
+    out_decimal(icon, 2);
+    out(".gif\" width=\"32\" height=\"32\">\n");
     if (++written % ICONS_PER_ROW == 0) out("<br>\n");
   }
 }

@@ -26,7 +26,7 @@ struct MovePage {
 
 void print_refresh(const MovePage& p) {
   int64_t wait = int64_t{p.mover.next_turn} - p.now;
-  outf("%lld", static_cast<long long>(wait >= 0 && wait <= REFRESH_MAX ? wait : REFRESH_MAX));
+  out_decimal(wait >= 0 && wait <= REFRESH_MAX ? wait : REFRESH_MAX);
 }
 
 void print_nexttime(const MovePage& p) {
@@ -40,13 +40,13 @@ struct MovePlaceholder {
 };
 
 // The names a move's page knows; any other is printed back in its braces.
-const MovePlaceholder MOVE_PLACEHOLDERS[] = {
+constexpr MovePlaceholder MOVE_PLACEHOLDERS[] = {
     {"map", true, [](const MovePage&) { print_board(0); }},
     {"refresh", true, print_refresh},
     {"reload", true, [](const MovePage& p) { print_reload_link(static_cast<int>(p.game)); }},
     {"lastupdate", true, [](const MovePage&) { out(ctime_text(game_header.last_update)); }},
     {"user_gazou", true, [](const MovePage&) { print_ranking(); }},
-    {"revers", false, [](const MovePage& p) { outf("%d", p.captured); }},
+    {"revers", false, [](const MovePage& p) { out_decimal(p.captured); }},
     {"nexttime", true, print_nexttime},
     {"now", false, [](const MovePage& p) { out(local_time_text(p.now, DATE_SECONDS)); }},
     {"mine_owner", true,

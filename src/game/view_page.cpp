@@ -41,19 +41,27 @@ constexpr Placeholder VIEW_PLACEHOLDERS[] = {
     {"refresh",
      [](const ViewContext&) {
        int32_t t = game_header.turn_seconds;
-       outf("%d", t < MAX_REFRESH_SECONDS ? t : MAX_REFRESH_SECONDS);
+       out_decimal(t < MAX_REFRESH_SECONDS ? t : MAX_REFRESH_SECONDS);
      }},
     {"map", [](const ViewContext&) { print_board(1); }},
     {"reload", [](const ViewContext& v) { print_reload_link(v.game); }},
-    {"new_user", [](const ViewContext& v) { outf("game.cgi?mode=user_s&log=%d", v.game); }},
-    {"rq_pass", [](const ViewContext& v) { outf("game.cgi?mode=rq_pass_s&log=%d", v.game); }},
+    {"new_user",
+     [](const ViewContext& v) {
+       out("game.cgi?mode=user_s&log=");
+       out_decimal(v.game);
+     }},
+    {"rq_pass",
+     [](const ViewContext& v) {
+       out("game.cgi?mode=rq_pass_s&log=");
+       out_decimal(v.game);
+     }},
     {"log", [](const ViewContext& v) { print_log_field(v.game); }},
     {"lastupdate", [](const ViewContext&) { print_time(game_header.last_update); }},
     {"start_time", [](const ViewContext&) { print_time(game_header.start_time); }},
     {"end_time",
      [](const ViewContext&) { print_time(int64_t{game_header.start_time} + game_header.end_seconds); }},
-    {"turn_time_hh", [](const ViewContext&) { outf("%d", game_header.turn_seconds / 3600); }},
-    {"turn_time_mm", [](const ViewContext&) { outf("%d", game_header.turn_seconds / 60 % 60); }},
+    {"turn_time_hh", [](const ViewContext&) { out_decimal(game_header.turn_seconds / 3600); }},
+    {"turn_time_mm", [](const ViewContext&) { out_decimal(game_header.turn_seconds / 60 % 60); }},
     {"user_gazou", [](const ViewContext&) { print_ranking(); }},
     // The administrator's own text, shown as the administrator wrote it.
     {"hp", [](const ViewContext&) { out(field_text(game_header.hp)); }},

@@ -2,6 +2,7 @@
 
 #include "game/board_rules.h"
 #include "game/cell_code.h"
+#include "page/decimal_text.h"
 #include "page/output.h"
 #include "store/game_state.h"
 
@@ -19,26 +20,22 @@ const char* hover_image(int code) {
   return "c.gif'\"></td>";
 }
 
-// "%02d" of an image number without a printf per cell: 0..99 as two digits.
-void out_image_number(int image) {
-  if (image < 0 || image > 99) {
-    outf("%02d", image);
-    return;
-  }
-  char digits[2] = {static_cast<char>('0' + image / 10), static_cast<char>('0' + image % 10)};
-  out(std::string_view(digits, 2));
-}
-
 void print_cell(int x, int y, bool clickable) {
   static_assert(CELL_PIXELS == 32, "the cell markup below spells the size out");
   int code = board_cell(x, y);
-  int image = cell_image(code);
+  char image[DECIMAL_TEXT_MAX];  // "%02d" of the image number
+  std::string_view number(image, format_decimal(image, cell_image(code), 2));
   out("<td><img src=\"gifs/");
-  out_image_number(image);
+  out(number);
   out(".gif\" width=\"32\" height=\"32\"");
   if (clickable && can_claim(x, y, 0)) {
-    outf(" OnClick=\"s(%d,%d)\" onMouseOut=\"this.src='gifs/%02d.gif'\" onMouseOver=\"this.src='gifs/",
-         x + 1, y + 1, image);
+    out(" OnClick=\"s(");
+    out_decimal(x + 1);
+    out(",");
+    out_decimal(y + 1);
+    out(")\" onMouseOut=\"this.src='gifs/");
+    out(number);
+    out(".gif'\" onMouseOver=\"this.src='gifs/");
     out(hover_image(code));
     out("\n");
   } else {

@@ -3,21 +3,23 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
+#include "page/decimal_text.h"
 #include "page/html_escape.h"
+
+namespace page_output {
+char buffer[BUFFER_BYTES];
+std::size_t buffered = 0;
+}  // namespace page_output
 
 namespace {
 
-// The page so far. Pages of the usual size leave in one write at the end;
-// a larger one in pieces of this size.
-constexpr std::size_t PAGE_BUFFER_BYTES = 65536;
-char page_buffer[PAGE_BUFFER_BYTES];
-std::size_t buffered = 0;
+using page_output::buffer;
+using page_output::BUFFER_BYTES;
+using page_output::buffered;
 
 void write_all(const char* bytes, std::size_t size) {
   while (size > 0) {
@@ -29,33 +31,31 @@ void write_all(const char* bytes, std::size_t size) {
   }
 }
 
-// exit() and the return from main end here, after the handlers.
-struct FlushAtExit {
-  ~FlushAtExit() { out_flush(); }
-} flush_at_exit;
+// exit() and the return from main end here, after the handlers and the
+// static objects' destructors. A destructor function rather than a static
+// object's: it needs no start-up code.
+__attribute__((destructor)) void flush_at_exit() { out_flush(); }
 
 }  // namespace
 
-void out(std::string_view text) {
-  if (text.size() > PAGE_BUFFER_BYTES - buffered) {
-    out_flush();
-    if (text.size() >= PAGE_BUFFER_BYTES) {
-      int err = errno;
-      write_all(text.data(), text.size());
-      errno = err;
-      return;
-    }
+void page_output::out_overflowing(std::string_view text) {
+  out_flush();
+  if (text.size() >= BUFFER_BYTES) {
+    int err = errno;
+    write_all(text.data(), text.size());
+    errno = err;
+    return;
   }
-  std::memcpy(page_buffer + buffered, text.data(), text.size());
-  buffered += text.size();
+  std::memcpy(buffer, text.data(), text.size());
+  buffered = text.size();
 }
 
 void outf(const char* format, ...) {
   va_list args, again;
   va_start(args, format);
   va_copy(again, args);
-  const std::size_t room = PAGE_BUFFER_BYTES - buffered;
-  int n = std::vsnprintf(page_buffer + buffered, room, format, args);
+  const std::size_t room = BUFFER_BYTES - buffered;
+  int n = std::vsnprintf(buffer + buffered, room, format, args);
   if (n >= 0 && static_cast<std::size_t>(n) < room) {
     buffered += static_cast<std::size_t>(n);
   } else if (n > 0) {  // did not fit: formatted once more, whole
@@ -69,15 +69,24 @@ void outf(const char* format, ...) {
 
 void out_flush() {
   int err = errno;
-  write_all(page_buffer, buffered);
+  write_all(buffer, buffered);
   buffered = 0;
   errno = err;
 }
 
-void out_decimal(long long value) {
-  char digits[24];
-  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+void out_decimal(long long value, int width) {
+  char text[DECIMAL_TEXT_MAX];
+  out(std::string_view(text, format_decimal(text, value, width)));
+}
+
+char* out_room(std::size_t size) {
+  if (size > BUFFER_BYTES) return nullptr;
+  if (size > BUFFER_BYTES - buffered) out_flush();
+  return buffer + buffered;
+}
+
+void out_commit(std::size_t size) {
+  if (size <= BUFFER_BYTES - buffered) buffered += size;
 }
 
 void print_cgi_header() { out("Content-type: text/html\n\n"); }

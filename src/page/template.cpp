@@ -78,9 +78,16 @@ void print_template(const char* path, const char* fatal_text, const PlaceholderF
   });
 }
 
-void print_reload_link(int game) { outf("game.cgi?log=%d", game); }
+void print_reload_link(int game) {
+  out("game.cgi?log=");
+  out_decimal(game);
+}
 
-void print_log_field(int game) { outf("<input type=\"hidden\" name=\"log\" value=\"%d\">", game); }
+void print_log_field(int game) {
+  out("<input type=\"hidden\" name=\"log\" value=\"");
+  out_decimal(game);
+  out("\">");
+}
 
 namespace {
 

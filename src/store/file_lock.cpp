@@ -41,10 +41,10 @@ int64_t monotonic_ms() {
 // to install and no race between the timer and the call. The pause grows
 // from 1 ms so that a short wait costs little and a long one spins little.
 bool lock_file(int fd, LockKind kind, int wait_ms) {
+  if (try_lock(fd, kind)) return true;  // the usual case, without a clock
   const int64_t deadline = monotonic_ms() + wait_ms;
   long pause = 1000;
   for (;;) {
-    if (try_lock(fd, kind)) return true;
     if (!busy(errno)) return false;
     if (monotonic_ms() >= deadline) {
       errno = EAGAIN;
@@ -52,5 +52,6 @@ bool lock_file(int fd, LockKind kind, int wait_ms) {
     }
     pause_for(pause);
     if (pause < 32000) pause *= 2;
+    if (try_lock(fd, kind)) return true;
   }
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "page/decimal_text.h"
 #include "store/fatal_error.h"
 #include "store/file_lock.h"
 #include "store/game_log.h"
@@ -64,9 +65,7 @@ void put_back(const GameFile& file, std::size_t written) {
 }  // namespace
 
 std::string game_file_name(uint32_t game) {
-  char name[32];
-  std::snprintf(name, sizeof name, "data%04u.cgi", game);
-  return name;
+  return "data" + decimal_text(game, 4) + ".cgi";
 }
 
 bool game_file_exists(uint32_t game) {

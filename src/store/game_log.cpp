@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
+#include "page/decimal_text.h"
 #include "page/output.h"
 #include "store/fatal_error.h"
 #include "store/file_lock.h"
@@ -16,9 +19,10 @@ namespace {
 
 // fgets with a 256-byte buffer reads at most this much of a line at once.
 constexpr std::size_t LOG_PIECE_MAX = 255;
-// print_log reads this much of the log's end first. 48 pieces are at most
-// 12,240 bytes, so it is enough unless the tail begins inside a long line.
-constexpr std::size_t LOG_FIRST_WINDOW = 12288;
+// print_log reads this much of the log's end first: 48 lines of up to 170
+// bytes, which entries seldom pass. A longer tail is read again, in a
+// window four times as large.
+constexpr std::size_t LOG_FIRST_WINDOW = 8192;
 
 // Where this request's first unsaved entry began, in which log file.
 struct UnsavedEntries {
@@ -73,31 +77,54 @@ std::size_t line_start(std::string_view s, std::size_t end) {
   return nl == std::string_view::npos ? 0 : nl + 1;
 }
 
-// Up to `size` bytes from `offset`, fewer when the file is shorter.
-std::string read_at(int fd, off_t offset, std::size_t size) {
-  std::string text(size, '\0');
+// Up to `size` bytes from `offset` into `to`, fewer when the file is
+// shorter; returns how many.
+std::size_t read_at(int fd, off_t offset, char* to, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
-    ssize_t n = pread(fd, text.data() + got, size - got, offset + static_cast<off_t>(got));
+    ssize_t n = pread(fd, to + got, size - got, offset + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  text.resize(got);
-  return text;
+  return got;
+}
+
+// The first window goes straight into the page, where the tail is then
+// moved to the window's start: no copy of it elsewhere. False when the
+// window does not decide where the tail begins.
+bool print_tail_in_place(int fd, std::size_t size) {
+  const std::size_t window = std::min(size, LOG_FIRST_WINDOW);
+  char* room = out_room(window);
+  if (room == nullptr) return false;
+  const std::size_t from = size - window;
+  const std::size_t got = read_at(fd, static_cast<off_t>(from), room, window);
+  std::optional<std::size_t> start = log_tail_start(std::string_view(room, got), from == 0);
+  if (!start) return false;
+  std::memmove(room, room + *start, got - *start);
+  out_commit(got - *start);
+  return true;
 }
 
 // The shown tail without reading the whole log: a window at the end of the
 // file, grown until it decides where the tail begins.
-std::string read_log_tail(int fd) {
+void print_log_tail(int fd) {
   struct stat st{};
-  if (fstat(fd, &st) != 0) return std::string(log_tail(read_whole(fd)));
+  if (fstat(fd, &st) != 0) {
+    out(log_tail(read_whole(fd)));
+    return;
+  }
   const std::size_t size = static_cast<std::size_t>(st.st_size);
-  for (std::size_t window = LOG_FIRST_WINDOW;; window *= 4) {
+  if (print_tail_in_place(fd, size)) return;
+  for (std::size_t window = LOG_FIRST_WINDOW * 4;; window *= 4) {
     const std::size_t from = size > window ? size - window : 0;
-    std::string chunk = read_at(fd, static_cast<off_t>(from), size - from);
+    std::string chunk(size - from, '\0');
+    chunk.resize(read_at(fd, static_cast<off_t>(from), chunk.data(), chunk.size()));
     std::optional<std::size_t> start = log_tail_start(chunk, from == 0);
-    if (start) return chunk.substr(*start);
+    if (start) {
+      out(std::string_view(chunk).substr(*start));
+      return;
+    }
   }
 }
 
@@ -106,9 +133,7 @@ bool exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 }  // namespace
 
 std::string log_file_name(uint32_t game) {
-  char name[32];
-  std::snprintf(name, sizeof name, "bbsd%04u.log", game);
-  return name;
+  return "bbsd" + decimal_text(game, 4) + ".log";
 }
 
 std::string log_archive_name(uint32_t game, int n) {
@@ -143,7 +168,7 @@ void print_log(uint32_t game) {
     close(fd);
     return;
   }
-  out(read_log_tail(fd));
+  print_log_tail(fd);
   close(fd);
 }
 

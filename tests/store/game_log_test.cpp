@@ -157,6 +157,18 @@ TEST(PrintLog, ShowsTheSameTailOfLogsLongerThanItsFirstRead) {
   }
 }
 
+// The log's end is read into the page itself: also when the page so far
+// leaves less room than that read takes.
+TEST(PrintLog, ShowsTheTailAfterAPageOfAnyLength) {
+  const std::string log = lines(1, 3000);
+  for (std::size_t before : {0u, 1u, 50000u, 53248u, 60000u, 65535u, 65536u, 140000u}) {
+    CgiSite site;
+    site.write_file("bbsd0001.log", log);
+    CgiResult r = run_probe(site, "print_log", {{"PAGE_BEFORE", std::to_string(before)}});
+    EXPECT_EQ(r.out, std::string(before, 'p') + fgets_tail(log, 48)) << before;
+  }
+}
+
 TEST(PrintLog, ShowsTheTailAndNothingWithoutALog) {
   CgiSite site;
   CgiResult r = run_probe(site, "print_log");

@@ -5,7 +5,7 @@
 //   PROBE=increment  open "rb+", load, turn_seconds + 1 (and append ENTRY
 //                    to the log when given), save, close
 //   PROBE=append     append_log(ENTRY, GAME)
-//   PROBE=print_log  print_log(GAME)
+//   PROBE=print_log  print_log(GAME), after PAGE_BEFORE bytes of 'p' when given
 //   PROBE=page       (load GAME "rb" when LOAD=1) show_template_page(TEMPLATE, GAME, MESSAGE)
 //   PROBE=fatal      print "page:", errno = ERRNO, fatal_error(MESSAGE)
 //   PROBE=readonly_save  open "rb", load, append ENTRY, save (the write fails)
@@ -82,6 +82,7 @@ int main() {
   } else if (op == "append") {
     append_log(env("ENTRY"), game());
   } else if (op == "print_log") {
+    out(std::string(static_cast<std::size_t>(std::atol(env("PAGE_BEFORE").c_str())), 'p'));
     print_log(game());
   } else if (op == "page") {
     page();

@@ -1,0 +1,25 @@
+#include "page/decimal_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+std::size_t format_decimal(char* to, long long value, int width) {
+  width = std::clamp(width, 1, DECIMAL_WIDTH_MAX);
+  // The magnitude in unsigned arithmetic: -LLONG_MIN does not fit a long long.
+  unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                           : static_cast<unsigned long long>(value);
+  char digits[20];
+  std::size_t count = static_cast<std::size_t>(
+      std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+  std::size_t n = 0;
+  if (value < 0) to[n++] = '-';
+  while (n + count < static_cast<std::size_t>(width)) to[n++] = '0';
+  std::memcpy(to + n, digits, count);
+  return n + count;
+}
+
+std::string decimal_text(long long value, int width) {
+  char text[DECIMAL_TEXT_MAX];
+  return std::string(text, format_decimal(text, value, width));
+}
