@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view MAGIC = "TZif";
 constexpr std::size_t HEADER_SIZE = 44;  // magic, version, 15 reserved, six counts
 constexpr std::size_t TYPE_SIZE = 6;     // utoff, isdst, abbreviation index
-// Offsets of a day or more either way are no real zone's.
+// No real zone lies 25 hours west or 26 hours east of UTC, or beyond.
 constexpr int32_t MIN_UTOFF = -89999;
 constexpr int32_t MAX_UTOFF = 93599;
 // Past about 35,000 years the C library's own checks of the year's range apply.
