@@ -16,6 +16,7 @@ game_cgi=$build/game.cgi
 cflags=(-O2 -Wall -Wextra -Werror)
 cc "${cflags[@]}" -static -o "$work/driver" "$bench/driver.c"
 cc "${cflags[@]}" -static -o "$work/baseline" "$bench/baseline.c"
+cc "${cflags[@]}" -static -o "$work/floor" "$bench/floor.c"
 c++ -std=c++20 "${cflags[@]}" -I "$root/src" -o "$work/make_fixture" "$bench/make_fixture.cpp" \
   "$build/libgame_core.a"
 
@@ -121,6 +122,9 @@ post_case() {  # name site body expected...
 
 {
   view_case game_page "$sites/view"
+  printf 'case game_page_floor\ndir %s\nprogram %s\n' "$sites/view" "$work/floor"
+  server_env GET log=1
+  echo "env FLOOR_BYTES=$(cd "$sites/view" && REQUEST_METHOD=GET QUERY_STRING=log=1 "$game_cgi" | wc -c)"
   post_case claim "$sites/claim" "$work/claim.body" "page:put" "奪取数：14"
   post_case mine_explodes "$sites/mine" "$work/mine.body" "page:mine_expl" "プレイヤー02"
   post_case registration "$sites/register" "$work/register.body" "page:error" "登録完了しました"

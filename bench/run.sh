@@ -46,12 +46,12 @@ trap cleanup EXIT
 # shellcheck source=fixtures.sh
 source "$bench/fixtures.sh"
 
-# Each case once more with the other build, right after it.
+# Each case of game.cgi once more with the other build, right after it.
 if [ -n "$compare" ]; then
   for cases in "$work/requests.cases" "$work/growth.cases"; do
     awk -v program="$compare" '
       function emit() { if (block == "") return; printf "%s", block
-                        printf "case %s+cmp\nprogram %s\n%s", name, program, rest }
+                        if (rest !~ /(^|\n)program /) printf "case %s+cmp\nprogram %s\n%s", name, program, rest }
       /^case / { emit(); name = substr($0, 6); block = $0 "\n"; rest = ""; next }
       { block = block $0 "\n"; rest = rest $0 "\n" }
       END { emit() }' "$cases" >"$cases.both"
