@@ -12,11 +12,22 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   quietly cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGAME_TESTS=OFF
 fi
 quietly cmake --build "$build" -j "$(nproc)" --target game.cgi game_core
-game_cgi=$build/game.cgi
+# Every measured program runs from a copy, as a site installs game.cgi
+# (scripts/serve.sh copies it). A file that a linker has just written stays
+# in the page cache in the small pieces it was written in, and starting it
+# costs more page faults than starting a copy: up to a tenth of a request
+# here, for game.cgi and the baseline alike.
+install_copy() {  # from to
+  cp "$1" "$2.new" && mv -f "$2.new" "$2"
+}
+install_copy "$build/game.cgi" "$work/game.cgi"
+game_cgi=$work/game.cgi
 cflags=(-O2 -Wall -Wextra -Werror)
 cc "${cflags[@]}" -static -o "$work/driver" "$bench/driver.c"
-cc "${cflags[@]}" -static -o "$work/baseline" "$bench/baseline.c"
-cc "${cflags[@]}" -static -o "$work/floor" "$bench/floor.c"
+for program in baseline floor; do
+  cc "${cflags[@]}" -static -o "$work/$program.linked" "$bench/$program.c"
+  install_copy "$work/$program.linked" "$work/$program"
+done
 c++ -std=c++20 "${cflags[@]}" -I "$root/src" -o "$work/make_fixture" "$bench/make_fixture.cpp" \
   "$build/libgame_core.a"
 

@@ -26,10 +26,16 @@ static int open_locked(const char *path, int flags, short type) {
   return fd;
 }
 
-static void read_file(const char *path) {
+/* game.conf is read until read() says its end; the template's size is
+ * taken first and the zone file read in one read, as game.cgi does. */
+enum reading { TO_THE_END, SIZE_FIRST, ONE_READ };
+
+static void read_file(const char *path, enum reading how) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) exit(1);
-  while (read(fd, text, sizeof text) > 0) {
+  struct stat st;
+  if (how == SIZE_FIRST && fstat(fd, &st) != 0) exit(1);
+  while (read(fd, text, sizeof text) > 0 && how == TO_THE_END) {
   }
   close(fd);
 }
@@ -43,9 +49,9 @@ int main(void) {
   if (pread(fd, data, sizeof data, 0) != (ssize_t)sizeof data) return 1;
   close(fd);
   (void)time(NULL);
-  read_file("game.conf");
-  read_file("o_view.html");
-  read_file("/etc/localtime");
+  read_file("game.conf", TO_THE_END);
+  read_file("o_view.html", SIZE_FIRST);
+  read_file("/etc/localtime", ONE_READ);
 
   size_t head = total / 2;  /* the page before the log's tail */
   memset(page, 'x', head);

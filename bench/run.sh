@@ -48,6 +48,8 @@ source "$bench/fixtures.sh"
 
 # Each case of game.cgi once more with the other build, right after it.
 if [ -n "$compare" ]; then
+  install_copy "$compare" "$work/compare.cgi"
+  compare=$work/compare.cgi
   for cases in "$work/requests.cases" "$work/growth.cases"; do
     awk -v program="$compare" '
       function emit() { if (block == "") return; printf "%s", block
