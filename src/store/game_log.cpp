@@ -73,8 +73,10 @@ std::string read_whole(int fd) {
 // or at the end of an unterminated last line.
 std::size_t line_start(std::string_view s, std::size_t end) {
   if (end < 2) return 0;
-  std::size_t nl = s.rfind('\n', end - 2);
-  return nl == std::string_view::npos ? 0 : nl + 1;
+  // memrchr, not rfind: the library's rfind of a character looks at one
+  // byte at a time, and the tail's lines are walked back one by one.
+  const void* nl = memrchr(s.data(), '\n', end - 1);
+  return nl == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(nl) - s.data()) + 1;
 }
 
 // Up to `size` bytes from `offset` into `to`, fewer when the file is
