@@ -30,6 +30,14 @@ for cases in "$work/requests.cases" "$work/growth.cases"; do
 done
 # "fn=(id) name" and "cfn=(id) name" name a function where it first appears;
 # callgrind marks recursion levels with 'N and has no name for a few stubs.
-sed -nE 's/^c?fn=\([0-9]+\) //p' "$work"/callgrind.* | sed -E "s/'[0-9]+$//" |
-  grep -v -e '^0x' -e '^(below main)' | LC_ALL=C sort -u >"$root/src/hot_functions.txt"
+# The C library's start also sets up the vDSO, which valgrind does not give
+# a program: these functions run at every real start and never under
+# callgrind (found by stepping through the start in gdb).
+vdso_setup=(_dl_new_object _dl_setup_hash _dl_add_to_namespace_list pthread_mutex_lock
+  pthread_mutex_unlock __pthread_mutex_unlock_usercnt _dl_lookup_symbol_x do_lookup_x check_match)
+{
+  sed -nE 's/^c?fn=\([0-9]+\) //p' "$work"/callgrind.* | sed -E "s/'[0-9]+$//" |
+    grep -v -e '^0x' -e '^(below main)'
+  printf '%s\n' "${vdso_setup[@]}"
+} | LC_ALL=C sort -u >"$root/src/hot_functions.txt"
 echo "$(wc -l <"$root/src/hot_functions.txt") functions in src/hot_functions.txt"
