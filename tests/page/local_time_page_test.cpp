@@ -36,7 +36,7 @@ void write_running_game(const CgiSite& site, int64_t start) {
 
 // A zone of its own: +05:45 from 1990, and +05:45 by its closing rule.
 std::string own_zone() {
-  TzifSpec s;
+  TzifFields s;
   s.types = {{19800, 0, 0}, {20700, 0, 6}};
   s.abbreviations = std::string("+0530\0+0545\0", 12);
   s.transitions = {631152000};

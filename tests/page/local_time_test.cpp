@@ -137,15 +137,15 @@ class HandBuiltZone : public ::testing::Test {
 
   // Both conversions at each transition, a second either side, and far off.
   // Returns how many were the program's own.
-  int check(const std::string& name, const TzifSpec& spec) {
+  int check(const std::string& name, const TzifFields& fields) {
     const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << tzif_bytes(spec);
+    std::ofstream(path, std::ios::binary) << tzif_bytes(fields);
     const auto zone = zone_for(path.c_str(), nullptr);
     EXPECT_TRUE(zone) << name;
     if (!zone) return 0;
     ScopedTz tz(path.c_str());
     std::vector<int64_t> times = {INT32_MIN, -1, 0, INT32_MAX, int64_t{1} << 36};
-    for (int64_t t : spec.transitions) times.insert(times.end(), {t - 1, t, t + 1});
+    for (int64_t t : fields.transitions) times.insert(times.end(), {t - 1, t, t + 1});
     int ours = 0;
     for (int64_t t : times) ours += expect_as_c_library(*zone, t, name) ? 1 : 0;
     return ours;
@@ -153,9 +153,9 @@ class HandBuiltZone : public ::testing::Test {
   std::string dir_;
 };
 
-TzifSpec spec(std::vector<TzifType> types, std::vector<int64_t> transitions,
+TzifFields zone_fields(std::vector<TzifType> types, std::vector<int64_t> transitions,
               std::vector<uint8_t> transition_types, std::string footer) {
-  TzifSpec s;
+  TzifFields s;
   s.types = std::move(types);
   s.transitions = std::move(transitions);
   s.transition_types = std::move(transition_types);
@@ -167,32 +167,32 @@ TEST_F(HandBuiltZone, EachAgreesWithTheCLibrary) {
   // Abbreviation 0 is "STD", 4 is "DST".
   struct Case {
     const char* name;
-    TzifSpec spec;
+    TzifFields fields;
     int own;  // of check()'s times, those converted here
   };
   const Case cases[] = {
       // Before the first transition the first standard-time type holds...
       {"first-standard",
-       spec({{7200, 1, 4}, {3600, 1, 4}, {-1800, 0, 0}, {3600, 0, 0}}, {1000000, 2000000}, {1, 3},
+       zone_fields({{7200, 1, 4}, {3600, 1, 4}, {-1800, 0, 0}, {3600, 0, 0}}, {1000000, 2000000}, {1, 3},
             "\n\n"),
        11},
       // ...or the first type, when all are daylight saving.
-      {"all-daylight", spec({{7200, 1, 4}, {3600, 1, 0}}, {1000000}, {1}, "\n\n"), 8},
+      {"all-daylight", zone_fields({{7200, 1, 4}, {3600, 1, 0}}, {1000000}, {1}, "\n\n"), 8},
       // Without transitions the rule is not used.
-      {"no-transitions", spec({{-12600, 0, 0}}, {}, {}, "\n<-0330>3:30\n"), 5},
+      {"no-transitions", zone_fields({{-12600, 0, 0}}, {}, {}, "\n<-0330>3:30\n"), 5},
       // A fixed rule holds from the last transition on, whatever the last type.
       {"fixed-rule",
-       spec({{3600, 0, 0}, {7200, 1, 4}}, {-1000000, 500000000}, {1, 0}, "\n<+0545>-5:45\n"), 11},
+       zone_fields({{3600, 0, 0}, {7200, 1, 4}}, {-1000000, 500000000}, {1, 0}, "\n<+0545>-5:45\n"), 11},
       // Without a rule the last type holds.
-      {"no-rule", spec({{3600, 0, 0}, {7200, 1, 4}}, {-1000000, 500000000}, {0, 1}, "\n\n"), 11},
+      {"no-rule", zone_fields({{3600, 0, 0}, {7200, 1, 4}}, {-1000000, 500000000}, {0, 1}, "\n\n"), 11},
       // A daylight saving rule leaves the last transition, the second after
       // it, INT32_MAX and 2^36 to the C library.
       {"dst-rule",
-       spec({{3600, 0, 0}, {7200, 1, 4}}, {-1000000, 500000000}, {1, 0},
+       zone_fields({{3600, 0, 0}, {7200, 1, 4}}, {-1000000, 500000000}, {1, 0},
             "\nSTD-1DST,M3.5.0,M10.5.0/3\n"),
        7},
   };
-  for (const Case& c : cases) EXPECT_EQ(check(c.name, c.spec), c.own) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(check(c.name, c.fields), c.own) << c.name;
 }
 
 TEST(ZoneFilePath, FollowsTheCLibrarysLookup) {
@@ -226,7 +226,7 @@ TEST(ZoneFilePath, FollowsTheCLibrarysLookup) {
 }
 
 TEST_F(HandBuiltZone, FilesThatCannotBeReadWholeAreRefused) {
-  TzifSpec big;
+  TzifFields big;
   big.types = {{3600, 0, 0}, {7200, 1, 4}};
   for (int64_t i = 0; i < 2000; ++i) {
     big.transitions.push_back(i * 1000);
@@ -243,7 +243,7 @@ TEST_F(HandBuiltZone, FilesThatCannotBeReadWholeAreRefused) {
 TEST_F(HandBuiltZone, TzNamesAFileOrElseIsReadAsARule) {
   // A file of the first version only, named like a rule: the C library
   // reads the file, and so nothing is converted here.
-  TzifSpec v1;
+  TzifFields v1;
   v1.version = '\0';
   v1.types = {{36000, 0, 0}};
   std::ofstream(dir_ + "/JST-9", std::ios::binary) << tzif_bytes(v1);

@@ -15,8 +15,8 @@
 namespace {
 
 // Local mean time, then standard and daylight saving time by turns.
-TzifSpec three_types() {
-  TzifSpec s;
+TzifFields three_types() {
+  TzifFields s;
   s.types = {{4539, 0, 0}, {3600, 0, 4}, {7200, 1, 8}};
   s.abbreviations = std::string("LMT\0STD\0DST\0", 12);
   s.transitions = {-2000000000, 100000000, 115000000, 131000000};
@@ -27,7 +27,7 @@ TzifSpec three_types() {
 
 TEST(ZoneFileParse, KeepsTransitionsTypesAndTheClosingRule) {
   for (char version : {'2', '3', '4'}) {
-    TzifSpec s = three_types();
+    TzifFields s = three_types();
     s.version = version;
     s.isstd = s.isut = 3;
     const auto zone = parse_zone_file(tzif_bytes(s));
@@ -54,42 +54,42 @@ TEST(ZoneFileParse, AFileCutShortAnywhereIsRefused) {
 TEST(ZoneFileParse, RefusesWhatItCannotBeSureOf) {
   struct Case {
     const char* name;
-    std::function<void(TzifSpec&)> change;
+    std::function<void(TzifFields&)> change;
   };
   const Case cases[] = {
-      {"first version only", [](TzifSpec& s) { s.version = '\0'; }},
-      {"an unknown version", [](TzifSpec& s) { s.version = '5'; }},
-      {"leap second records", [](TzifSpec& s) { s.leaps = 1; }},
-      {"a type index beyond the types", [](TzifSpec& s) { s.transition_types[1] = 3; }},
-      {"transitions out of order", [](TzifSpec& s) { s.transitions[2] = s.transitions[1]; }},
-      {"daylight saving flag 2", [](TzifSpec& s) { s.types[1].isdst = 2; }},
-      {"an abbreviation index beyond the names", [](TzifSpec& s) { s.types[0].abbreviation = 12; }},
-      {"an abbreviation without its NUL", [](TzifSpec& s) { s.abbreviations.back() = 'X'; }},
+      {"first version only", [](TzifFields& s) { s.version = '\0'; }},
+      {"an unknown version", [](TzifFields& s) { s.version = '5'; }},
+      {"leap second records", [](TzifFields& s) { s.leaps = 1; }},
+      {"a type index beyond the types", [](TzifFields& s) { s.transition_types[1] = 3; }},
+      {"transitions out of order", [](TzifFields& s) { s.transitions[2] = s.transitions[1]; }},
+      {"daylight saving flag 2", [](TzifFields& s) { s.types[1].isdst = 2; }},
+      {"an abbreviation index beyond the names", [](TzifFields& s) { s.types[0].abbreviation = 12; }},
+      {"an abbreviation without its NUL", [](TzifFields& s) { s.abbreviations.back() = 'X'; }},
       {"no types",
-       [](TzifSpec& s) {
+       [](TzifFields& s) {
          s.types.clear();
          s.transitions.clear();
          s.transition_types.clear();
        }},
       {"no abbreviation bytes",
-       [](TzifSpec& s) {
+       [](TzifFields& s) {
          s.abbreviations.clear();
          s.types = {{0, 0, 0}};
          s.transition_types = {0, 0, 0, 0};
        }},
-      {"fewer standard/wall indicators than types", [](TzifSpec& s) { s.isstd = 1; }},
-      {"more UT/local indicators than types", [](TzifSpec& s) { s.isut = 4; }},
-      {"an offset of 25 hours west", [](TzifSpec& s) { s.types[0].utoff = -90000; }},
-      {"an offset of 26 hours east", [](TzifSpec& s) { s.types[0].utoff = 93600; }},
-      {"the lowest 32-bit offset", [](TzifSpec& s) { s.types[0].utoff = INT32_MIN; }},
-      {"no footer", [](TzifSpec& s) { s.footer = ""; }},
-      {"a footer without its last newline", [](TzifSpec& s) { s.footer = "\nSTD-1"; }},
-      {"a footer without its first newline", [](TzifSpec& s) { s.footer = "STD-1\n"; }},
-      {"a newline inside the footer", [](TzifSpec& s) { s.footer = "\nSTD-1\nX\n"; }},
-      {"bytes after the footer", [](TzifSpec& s) { s.footer = "\nSTD-1\n\n"; }},
+      {"fewer standard/wall indicators than types", [](TzifFields& s) { s.isstd = 1; }},
+      {"more UT/local indicators than types", [](TzifFields& s) { s.isut = 4; }},
+      {"an offset of 25 hours west", [](TzifFields& s) { s.types[0].utoff = -90000; }},
+      {"an offset of 26 hours east", [](TzifFields& s) { s.types[0].utoff = 93600; }},
+      {"the lowest 32-bit offset", [](TzifFields& s) { s.types[0].utoff = INT32_MIN; }},
+      {"no footer", [](TzifFields& s) { s.footer = ""; }},
+      {"a footer without its last newline", [](TzifFields& s) { s.footer = "\nSTD-1"; }},
+      {"a footer without its first newline", [](TzifFields& s) { s.footer = "STD-1\n"; }},
+      {"a newline inside the footer", [](TzifFields& s) { s.footer = "\nSTD-1\nX\n"; }},
+      {"bytes after the footer", [](TzifFields& s) { s.footer = "\nSTD-1\n\n"; }},
   };
   for (const Case& c : cases) {
-    TzifSpec s = three_types();
+    TzifFields s = three_types();
     c.change(s);
     EXPECT_FALSE(parse_zone_file(tzif_bytes(s))) << c.name;
   }
@@ -120,7 +120,7 @@ TEST(ZoneFileParse, RefusesDamagedHeaders) {
 }
 
 TEST(ZoneFileParse, OffsetsJustWithinADayEitherWayAreKept) {
-  TzifSpec s = three_types();
+  TzifFields s = three_types();
   s.types[0].utoff = -89999;
   s.types[1].utoff = 93599;
   EXPECT_TRUE(parse_zone_file(tzif_bytes(s)));
@@ -180,7 +180,7 @@ TEST(ZoneFileLookup, DaylightSavingRulesAfterTheLastTransitionGiveNothing) {
 }
 
 TEST(ZoneFileLookup, TimesBeyondTwoToTheFortiethGiveNothing) {
-  TzifSpec s = three_types();
+  TzifFields s = three_types();
   s.footer = "\nSTD-1\n";
   const auto zone = parse_zone_file(tzif_bytes(s));
   ASSERT_TRUE(zone);

@@ -10,10 +10,10 @@
 struct TzifType {
   int32_t utoff;
   uint8_t isdst;
-  uint8_t abbreviation;  // index into TzifSpec::abbreviations
+  uint8_t abbreviation;  // index into TzifFields::abbreviations
 };
 
-struct TzifSpec {
+struct TzifFields {
   char version = '2';
   std::vector<int64_t> transitions;
   std::vector<uint8_t> transition_types;
@@ -31,7 +31,7 @@ inline void put_be(std::string& out, uint64_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i) & 0xff));
 }
 
-inline void put_section(std::string& out, const TzifSpec& s, int time_bytes) {
+inline void put_section(std::string& out, const TzifFields& s, int time_bytes) {
   out += "TZif";
   out.push_back(s.version);
   out.append(15, '\0');
@@ -53,10 +53,10 @@ inline void put_section(std::string& out, const TzifSpec& s, int time_bytes) {
 
 }  // namespace tzif_detail
 
-inline std::string tzif_bytes(const TzifSpec& spec) {
+inline std::string tzif_bytes(const TzifFields& fields) {
   std::string out;
-  tzif_detail::put_section(out, spec, 4);
-  if (spec.version == '\0') return out;
-  tzif_detail::put_section(out, spec, 8);
-  return out + spec.footer;
+  tzif_detail::put_section(out, fields, 4);
+  if (fields.version == '\0') return out;
+  tzif_detail::put_section(out, fields, 8);
+  return out + fields.footer;
 }
