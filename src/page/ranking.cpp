@@ -47,12 +47,6 @@ constexpr const char* HEADER_ROW =
     "<td><font size=\"-1\">\xc3\xcf\xc3\xe6\xa4\xce\xc3\xcf\xcd\xeb</font></td>"
     "<td><font size=\"-1\">\xa5\xb3\xa5\xe1\xa5\xf3\xa5\xc8</font></td></tr>\n";
 
-// "%02u" of an icon number.
-void out_icon_number(unsigned icon) {
-  if (icon < 10) out("0");
-  out_decimal(icon);
-}
-
 // Names and comments are printed as stored: tags are refused where they
 // enter, and the stored comment "&nbsp" is meant as markup.
 void print_row(int place, int slot) {
@@ -60,7 +54,7 @@ void print_row(int place, int slot) {
   out("<tr align=\"center\" valign=\"middle\"><td><font size=\"-1\">");
   out_decimal(place);
   out("</font></td><td><image src=\"gifs/");
-  out_icon_number(static_cast<unsigned>(p.icon));
+  out_decimal(static_cast<unsigned>(p.icon), 2);  // "%02u"
   out(".gif\" width=\"32\" height=\"32\"></td><td><font size=\"-1\">");
   out(field_text(p.name));
   out("</font></td><td>");
