@@ -133,9 +133,6 @@ post_case() {  # name site body expected...
 
 {
   view_case game_page "$sites/view"
-  printf 'case game_page_floor\ndir %s\nprogram %s\n' "$sites/view" "$work/floor"
-  server_env GET log=1
-  echo "env FLOOR_BYTES=$(cd "$sites/view" && REQUEST_METHOD=GET QUERY_STRING=log=1 "$game_cgi" | wc -c)"
   post_case claim "$sites/claim" "$work/claim.body" "page:put" "奪取数：14"
   post_case mine_explodes "$sites/mine" "$work/mine.body" "page:mine_expl" "プレイヤー02"
   post_case registration "$sites/register" "$work/register.body" "page:error" "登録完了しました"
@@ -146,6 +143,33 @@ post_case() {  # name site body expected...
   server_env POST ""
   echo "expect FORM VARIABLES"
 } | euc >"$work/requests.cases"
+
+# After each request that reads files, its floor (bench/floor.c): the same
+# directory, environment and body, the same files restored, and the size of
+# game.cgi's page for it.
+page_bytes() {  # case
+  local parts
+  mapfile -d '' parts < <("$work/driver" -e "$1" -g "$game_cgi" -b "$work/baseline" "$work/requests.cases")
+  (cd "${parts[0]}" && env -i "${parts[@]:2}" "$game_cgi" <"${parts[1]}" | wc -c)
+  # The files that the request changed, as they were.
+  "$work/driver" -e "$1" -g "$game_cgi" -b "$work/baseline" "$work/requests.cases" >/dev/null
+}
+floors=(game_page:view claim:claim mine_explodes:mine registration:registration settings_form:settings)
+floor_args=()
+for floor in "${floors[@]}"; do floor_args+=("${floor%%:*}" "${floor#*:}" "$(page_bytes "${floor%%:*}")"); done
+LC_ALL=C awk -v program="$work/floor" -v list="${floor_args[*]}" '
+  BEGIN { n = split(list, f, " "); for (i = 1; i < n; i += 3) { request[f[i]] = f[i + 1]; bytes[f[i]] = f[i + 2] } }
+  function emit() {
+    if (name == "") return
+    printf "%s", block
+    if (!(name in request)) return
+    printf "case %s_floor\nprogram %s\nenv FLOOR_REQUEST=%s\nenv FLOOR_BYTES=%s\n%s", name, program,
+      request[name], bytes[name], rest
+  }
+  /^case / { emit(); name = substr($0, 6); block = $0 "\n"; rest = ""; next }
+  { block = block $0 "\n"; if ($1 != "expect") rest = rest $0 "\n" }
+  END { emit() }' "$work/requests.cases" >"$work/requests.cases.floors"
+mv "$work/requests.cases.floors" "$work/requests.cases"
 
 {
   for n in 100 1000 10000; do view_case "game_page_log$n" "$(log_site "$n")"; done

@@ -1,10 +1,11 @@
-/* The floor of the game page: the system calls that game.cgi cannot do
- * without for it, and nothing else. It locks and reads the data file, reads
- * game.conf, the template and the zone file, locks and reads the end of the
- * log, and writes FLOOR_BYTES bytes (the page's size) in one write, in the
- * order game.cgi does; it formats nothing. game.cgi's distance from this
- * program is its own work; this program's distance from the baseline is the
- * work that the request's files cost. */
+/* The floor of a request: the system calls that game.cgi cannot do without
+ * for it, and nothing else. FLOOR_REQUEST names the request (view, claim,
+ * mine, registration, settings; view when unset); FLOOR_BYTES is the size
+ * of its page, written in one write. The files are opened, locked, read and
+ * written in the order game.cgi does, with the same calls; nothing is
+ * parsed or formatted. game.cgi's distance from this program is its own
+ * work; this program's distance from the baseline is the work that the
+ * request's files cost. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdlib.h>
@@ -20,14 +21,14 @@ static char data[DATA_FILE_SIZE];
 static char text[1 << 16];
 
 static int open_locked(const char *path, int flags, short type) {
-  int fd = open(path, flags | O_CLOEXEC);
+  int fd = open(path, flags | O_CLOEXEC, 0666);
   struct flock fl = {.l_type = type, .l_whence = SEEK_SET};
   if (fd < 0 || fcntl(fd, F_SETLK, &fl) != 0) exit(1);
   return fd;
 }
 
-/* game.conf is read until read() says its end; the template's size is
- * taken first and the zone file read in one read, as game.cgi does. */
+/* game.conf is read until read() says its end; a template's size is taken
+ * first and the zone file read in one read, as game.cgi does. */
 enum reading { TO_THE_END, SIZE_FIRST, ONE_READ };
 
 static void read_file(const char *path, enum reading how) {
@@ -40,34 +41,121 @@ static void read_file(const char *path, enum reading how) {
   close(fd);
 }
 
-int main(void) {
-  const char *bytes = getenv("FLOOR_BYTES");
-  size_t total = bytes ? strtoul(bytes, NULL, 10) : 0;
-  if (total > sizeof page) total = sizeof page;
+static void read_settings(void) { read_file("game.conf", TO_THE_END); }
+static void read_zone(void) { read_file("/etc/localtime", ONE_READ); }
+static void read_template(const char *name) { read_file(name, SIZE_FIRST); }
 
+/* The data file, locked for writing and read; left open. */
+static int load_game(void) {
   int fd = open_locked("data0001.cgi", O_RDWR, F_WRLCK);
-  if (pread(fd, data, sizeof data, 0) != (ssize_t)sizeof data) return 1;
+  if (pread(fd, data, sizeof data, 0) != (ssize_t)sizeof data) exit(1);
+  return fd;
+}
+
+static void save_game(int fd) {
+  if (pwrite(fd, data, sizeof data, 0) != (ssize_t)sizeof data) exit(1);
+}
+
+/* One entry at the log's end, under the log's own lock. */
+static void append_log(size_t bytes) {
+  int fd = open_locked("bbsd0001.log", O_WRONLY | O_CREAT | O_APPEND, F_WRLCK);
+  struct stat st;
+  if (fstat(fd, &st) != 0) exit(1);
+  memset(text, 'e', bytes);
+  if (write(fd, text, bytes) != (ssize_t)bytes) exit(1);
+  close(fd);
+}
+
+/* The form, in one read of CONTENT_LENGTH bytes. */
+static void read_body(void) {
+  const char *length = getenv("CONTENT_LENGTH");
+  size_t want = length ? strtoul(length, NULL, 10) : 0;
+  if (want > sizeof text || read(0, text, want) != (ssize_t)want) exit(1);
+}
+
+static void write_page(size_t total) {
+  for (size_t done = 0; done < total;) {
+    ssize_t n = write(1, page + done, total - done);
+    if (n <= 0) exit(1);
+    done += (size_t)n;
+  }
+}
+
+/* The game page: the log's tail is read into the page, half way down. */
+static void view(size_t total) {
+  int fd = load_game();
   close(fd);
   (void)time(NULL);
-  read_file("game.conf", TO_THE_END);
-  read_file("o_view.html", SIZE_FIRST);
-  read_file("/etc/localtime", ONE_READ);
-
-  size_t head = total / 2;  /* the page before the log's tail */
+  read_settings();
+  read_template("o_view.html");
+  read_zone();
+  size_t head = total / 2;
   memset(page, 'x', head);
   fd = open_locked("bbsd0001.log", O_RDONLY, F_RDLCK);
   struct stat st;
-  if (fstat(fd, &st) != 0) return 1;
+  if (fstat(fd, &st) != 0) exit(1);
   off_t from = st.st_size > LOG_WINDOW ? st.st_size - LOG_WINDOW : 0;
-  if (pread(fd, page + head, LOG_WINDOW, from) < 0) return 1;
+  if (pread(fd, page + head, LOG_WINDOW, from) < 0) exit(1);
   close(fd);
   size_t kept = head + TAIL_BYTES < total ? head + TAIL_BYTES : total;
   memset(page + kept, 'y', total - kept);
+}
 
-  for (size_t done = 0; done < total;) {
-    ssize_t n = write(1, page + done, total - done);
-    if (n <= 0) return 1;
-    done += (size_t)n;
+/* A claim or a mine: the data file stays locked while the log grows. */
+static void move(size_t total, const char *result_page, size_t entry_bytes) {
+  read_body();
+  int fd = load_game();
+  read_settings();
+  (void)time(NULL);
+  read_zone();
+  append_log(entry_bytes);
+  save_game(fd);
+  read_template(result_page);
+  close(fd);
+  memset(page, 'x', total);
+}
+
+static void registration(size_t total) {
+  read_body();
+  struct stat st;
+  if (stat("data0001.cgi", &st) != 0) exit(1);
+  int fd = load_game();
+  read_settings();
+  save_game(fd);
+  close(fd);
+  read_template("o_error.html");
+  read_zone();
+  memset(page, 'x', total);
+}
+
+static void settings_form(size_t total) {
+  int fd = open_locked("data0001.cgi", O_RDONLY, F_RDLCK);
+  if (pread(fd, data, sizeof data, 0) != (ssize_t)sizeof data) exit(1);
+  close(fd);
+  read_settings();
+  read_zone();
+  read_template("o_admin_s.html");
+  memset(page, 'x', total);
+}
+
+int main(void) {
+  const char *bytes = getenv("FLOOR_BYTES");
+  const char *request = getenv("FLOOR_REQUEST");
+  size_t total = bytes ? strtoul(bytes, NULL, 10) : 0;
+  if (total > sizeof page) total = sizeof page;
+  if (request == NULL || strcmp(request, "view") == 0) {
+    view(total);
+  } else if (strcmp(request, "claim") == 0) {
+    move(total, "o_put.html", 75);
+  } else if (strcmp(request, "mine") == 0) {
+    move(total, "o_mine_expl.html", 117);
+  } else if (strcmp(request, "registration") == 0) {
+    registration(total);
+  } else if (strcmp(request, "settings") == 0) {
+    settings_form(total);
+  } else {
+    return 2;
   }
+  write_page(total);
   return 0;
 }
