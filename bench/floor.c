@@ -45,9 +45,9 @@ static void read_settings(void) { read_file("game.conf", TO_THE_END); }
 static void read_zone(void) { read_file("/etc/localtime", ONE_READ); }
 static void read_template(const char *name) { read_file(name, SIZE_FIRST); }
 
-/* The data file, locked for writing and read; left open. */
-static int load_game(void) {
-  int fd = open_locked("data0001.cgi", O_RDWR, F_WRLCK);
+/* The data file, locked and read; left open. */
+static int load_game(int flags, short lock) {
+  int fd = open_locked("data0001.cgi", flags, lock);
   if (pread(fd, data, sizeof data, 0) != (ssize_t)sizeof data) exit(1);
   return fd;
 }
@@ -83,7 +83,7 @@ static void write_page(size_t total) {
 
 /* The game page: the log's tail is read into the page, half way down. */
 static void view(size_t total) {
-  int fd = load_game();
+  int fd = load_game(O_RDWR, F_WRLCK);
   close(fd);
   (void)time(NULL);
   read_settings();
@@ -104,7 +104,7 @@ static void view(size_t total) {
 /* A claim or a mine: the data file stays locked while the log grows. */
 static void move(size_t total, const char *result_page, size_t entry_bytes) {
   read_body();
-  int fd = load_game();
+  int fd = load_game(O_RDWR, F_WRLCK);
   read_settings();
   (void)time(NULL);
   read_zone();
@@ -119,7 +119,7 @@ static void registration(size_t total) {
   read_body();
   struct stat st;
   if (stat("data0001.cgi", &st) != 0) exit(1);
-  int fd = load_game();
+  int fd = load_game(O_RDWR, F_WRLCK);
   read_settings();
   save_game(fd);
   close(fd);
@@ -129,9 +129,7 @@ static void registration(size_t total) {
 }
 
 static void settings_form(size_t total) {
-  int fd = open_locked("data0001.cgi", O_RDONLY, F_RDLCK);
-  if (pread(fd, data, sizeof data, 0) != (ssize_t)sizeof data) exit(1);
-  close(fd);
+  close(load_game(O_RDONLY, F_RDLCK));
   read_settings();
   read_zone();
   read_template("o_admin_s.html");
