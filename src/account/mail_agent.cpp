@@ -15,10 +15,12 @@ extern char** environ;
 namespace {
 
 // The agent's standard input is the pipe; its standard output goes to our
-// standard error, so that nothing it prints can land in the page.
+// standard error, so that nothing it prints can land in the page. "-i":
+// the message ends where the pipe ends, not at a line holding a lone "."
+// (a password may hold one).
 pid_t start_agent(const std::string& recipient, int input) {
   const char* program = sendmail_program();
-  char* argv[] = {const_cast<char*>(program), const_cast<char*>("--"),
+  char* argv[] = {const_cast<char*>(program), const_cast<char*>("-i"), const_cast<char*>("--"),
                   const_cast<char*>(recipient.c_str()), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

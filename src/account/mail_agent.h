@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-// Starts sendmail_program() directly with the arguments "--" and
+// Starts sendmail_program() directly with the arguments "-i", "--" and
 // `recipient`, pipes `message` to it and waits for it. Returns false, with
 // errno set, when the agent cannot be started, exits with a non-zero status
 // or is killed (errno 0 for these two), or does not take the whole message;

@@ -140,6 +140,21 @@ TEST_F(RealMailAgent, ReminderReachesEximsQueueInIsoDash2022Jp) {
 }
 
 
+// A line of a lone "." ends a message that sendmail reads without -i.
+TEST_F(RealMailAgent, APasswordHoldingALoneDotLineArrivesWhole) {
+  const std::string recipient = new_recipient("dot");
+  const std::string password = "pwm1\n.\nX-Evil: y";
+  site.create();
+  site.register_player("dotty", 1, recipient, password);
+  ASSERT_EQ(page_body(remind("dotty", recipient)), error_page(u8"メールを送信しました。"));
+  const std::string id = queued_message_for(recipient);
+  ASSERT_FALSE(id.empty());
+  const std::string header = command_output(std::string(EXIM) + " -Mvh " + id);
+  EXPECT_EQ(header.find("X-Evil"), std::string::npos) << header;
+  EXPECT_EQ(take_body(id), jis(u8"あなたのパスワードは") + password + jis(u8"です。\n\n") +
+                               "http://example.jp/\n");
+}
+
 // Reminders asked for one after another: one mail, and the page says why
 // the others were not sent.
 TEST_F(RealMailAgent, ABurstOfRemindersQueuesOneMail) {

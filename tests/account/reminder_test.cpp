@@ -113,7 +113,7 @@ TEST_F(Reminder, MailsThePasswordToTheRegisteredAddress) {
   const int64_t end = std::time(nullptr);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(page_body(r), error_page(u8"メールを送信しました。"));
-  EXPECT_EQ(site.read_file("mail-args"), "--\nplayer@example.jp\n");
+  EXPECT_EQ(site.read_file("mail-args"), "-i\n--\nplayer@example.jp\n");
   EXPECT_EQ(site.read_file("mail-message"),
             expected_message("player@example.jp", "playerpass", "http://example.jp/"));
   // Only the time of the reminder is stored.
