@@ -40,7 +40,8 @@ std::string reminder_message(const PlayerRecord& player, const char* password) {
 
 // A mail the agent did not take does not count: the player's earlier time
 // is put back, unless the slot has changed since (another reminder, or a
-// new game with a new player in it).
+// new game with a new player in it). Should the file not open again, the
+// request ends there and the time stays, which errs on the safe side.
 void give_back_reminder(uint32_t game, int slot, const PlayerRecord& sent_to, int32_t sent_before) {
   GameFile file = open_game_file(game, "rb+");
   load_game(file);
