@@ -9,22 +9,18 @@
 #include <cerrno>
 
 #include "account/sendmail_program.h"
-#include "store/fatal_error.h"
 
 extern char** environ;
 
 namespace {
 
-[[noreturn]] void mail_failed(int error) {
-  errno = error;
-  fatal_error("sendmail");
-}
-
 // The agent's standard input is the pipe; its standard output goes to our
-// standard error, so that nothing it prints can land in the page.
+// standard error, so that nothing it prints can land in the page. "-i":
+// the message ends where the pipe ends, not at a line holding a lone "."
+// (a password may hold one).
 pid_t start_agent(const std::string& recipient, int input) {
   const char* program = sendmail_program();
-  char* argv[] = {const_cast<char*>(program), const_cast<char*>("--"),
+  char* argv[] = {const_cast<char*>(program), const_cast<char*>("-i"), const_cast<char*>("--"),
                   const_cast<char*>(recipient.c_str()), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -33,7 +29,10 @@ pid_t start_agent(const std::string& recipient, int input) {
   pid_t pid = -1;
   const int error = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) mail_failed(error);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
   return pid;
 }
 
@@ -48,27 +47,39 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-int wait_for(pid_t pid) {
-  int status = 0;
+// False with errno set when the agent could not be waited for.
+bool wait_for(pid_t pid, int& status) {
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) mail_failed(errno);
+    if (errno != EINTR) return false;
   }
-  return status;
+  return true;
+}
+
+bool failed(int error) {
+  errno = error;
+  return false;
 }
 
 }  // namespace
 
-void send_mail(const std::string& recipient, std::string_view message) {
+bool send_mail(const std::string& recipient, std::string_view message) {
   int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) mail_failed(errno);
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
   const pid_t pid = start_agent(recipient, pipe_fds[0]);
+  const int start_error = errno;
   ::close(pipe_fds[0]);
+  if (pid < 0) {
+    ::close(pipe_fds[1]);
+    return failed(start_error);
+  }
   // An agent that stops reading must not kill this process before it can
   // answer: a failed write is reported below.
   ::signal(SIGPIPE, SIG_IGN);
   const int write_error = write_all(pipe_fds[1], message);
   ::close(pipe_fds[1]);
-  const int status = wait_for(pid);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) mail_failed(0);
-  if (write_error != 0) mail_failed(write_error);
+  int status = 0;
+  if (!wait_for(pid, status)) return false;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return failed(0);
+  if (write_error != 0) return failed(write_error);
+  return true;
 }

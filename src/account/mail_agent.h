@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
-// Starts sendmail_program() directly with the arguments "--" and
-// `recipient`, pipes `message` to it and waits for it. An agent that cannot
-// be started, exits with a non-zero status or is killed, or that does not
-// take the whole message, ends the request through fatal_error("sendmail").
-void send_mail(const std::string& recipient, std::string_view message);
+// Starts sendmail_program() directly with the arguments "-i", "--" and
+// `recipient`, pipes `message` to it and waits for it. Returns false, with
+// errno set, when the agent cannot be started, exits with a non-zero status
+// or is killed (errno 0 for these two), or does not take the whole message;
+// the caller reports it.
+[[nodiscard]] bool send_mail(const std::string& recipient, std::string_view message);

@@ -66,6 +66,7 @@ void add_player(const Registration& r) {
   p.mines_left = game_header.mine_count;
   p.icon = r.icon;
   p.last_turn = p.next_turn = now;
+  p.reminder_sent = 0;  // the slot's earlier player's reminders are not this one's
   game_header.last_update = now;
 }
 

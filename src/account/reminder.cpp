@@ -1,5 +1,6 @@
 #include "account/reminder.h"
 
+#include <cerrno>
 #include <string>
 
 #include "account/account_checks.h"
@@ -7,9 +8,13 @@
 #include "account/mail_agent.h"
 #include "account/mail_header.h"
 #include "account/mail_jis.h"
+#include "account/reminder_limit.h"
+#include "game/stored_time.h"
 #include "page/output.h"
 #include "page/template.h"
+#include "page/time_text.h"
 #include "request/form.h"
+#include "store/fatal_error.h"
 #include "store/game_file.h"
 #include "store/game_state.h"
 
@@ -33,6 +38,23 @@ std::string reminder_message(const PlayerRecord& player, const char* password) {
          euc_to_jis(REMINDER_BODY_AFTER) + euc_to_jis(field_text(game_header.hp));
 }
 
+// A mail the agent did not take does not count: the player's earlier time
+// is put back, unless the slot has changed since (another reminder, or a
+// new game with a new player in it). Should the file not open again, the
+// request ends there and the time stays, which errs on the safe side.
+void give_back_reminder(uint32_t game, int slot, const PlayerRecord& sent_to, int32_t sent_before) {
+  GameFile file = open_game_file(game, "rb+");
+  load_game(file);
+  PlayerRecord& now_there = player_table[slot];
+  if (slot <= registered_players() && now_there.reminder_sent == sent_to.reminder_sent &&
+      field_text(now_there.name) == field_text(sent_to.name) &&
+      field_text(now_there.mail) == field_text(sent_to.mail)) {
+    now_there.reminder_sent = sent_before;
+    save_game(file);
+  }
+  close_game_file(file);
+}
+
 }  // namespace
 
 void reminder_form_page() {
@@ -54,15 +76,31 @@ void send_password_reminder() {
   // Any number is tried here: one without a data file ends in open's error.
   GameFile file = open_game_file(static_cast<uint32_t>(game), "rb+");
   load_game(file);
-  close_game_file(file);  // before the agent starts
-
   const int slot = find_player(name);
   if (slot == 0) show_template_page("o_error2.html", game, NAME_UNKNOWN);
-  const PlayerRecord& player = player_table[slot];
+  PlayerRecord& player = player_table[slot];
   if (mail != field_text(player.mail)) show_template_page("o_error2.html", game, MAIL_DIFFERS);
+  const int64_t now = now_seconds();
+  if (!reminder_due(player.reminder_sent, now))
+    show_template_page("o_error.html", game, REMINDER_TOO_SOON);
+
+  // The time is saved before the mail goes, under the lock that every
+  // reminder of the game takes, so that two requests at once cannot both
+  // mail; the agent then runs without the lock, so that a slow one holds up
+  // no other request of the game.
+  const int32_t sent_before = player.reminder_sent;
+  player.reminder_sent = to_stored_time(now);
+  save_game(file);
+  close_game_file(file);
 
   char password[sizeof(PlayerRecord::password)];
   scramble_password(password, player.password);  // its own inverse
-  send_mail(std::string(field_text(player.mail)), reminder_message(player, password));
+  const PlayerRecord sent_to = player;
+  if (!send_mail(std::string(field_text(player.mail)), reminder_message(player, password))) {
+    const int error = errno;
+    give_back_reminder(static_cast<uint32_t>(game), slot, sent_to, sent_before);
+    errno = error;
+    fatal_error("sendmail");
+  }
   show_template_page("o_error.html", game, MAIL_SENT);
 }

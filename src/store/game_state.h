@@ -57,7 +57,8 @@ struct PlayerRecord {
   int32_t next_turn;
   int32_t mines_left;
   int32_t mines_buried;
-  uint8_t reserved[8];
+  int32_t reminder_sent;  // when the last password reminder was mailed; 0: never
+  uint8_t reserved[4];
 };
 
 extern GameHeader game_header;

@@ -61,6 +61,7 @@ constexpr RecordInt RECORD_INTS[] = {
     {layout::NEXT_TURN, &PlayerRecord::next_turn},
     {layout::MINES_LEFT, &PlayerRecord::mines_left},
     {layout::MINES_BURIED, &PlayerRecord::mines_buried},
+    {layout::REMINDER_SENT, &PlayerRecord::reminder_sent},
 };
 
 uint8_t* record_at(uint8_t (&image)[layout::FILE_SIZE], int slot) {

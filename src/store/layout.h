@@ -41,7 +41,11 @@ constexpr std::size_t LAST_TURN = 140;
 constexpr std::size_t NEXT_TURN = 144;
 constexpr std::size_t MINES_LEFT = 148;
 constexpr std::size_t MINES_BURIED = 152;
-constexpr std::size_t RECORD_RESERVED = 156, RECORD_RESERVED_SIZE = 8;
+// The first four of the record's eight reserved bytes: when the player's
+// last password reminder was mailed. Older files hold zero there, which
+// reads as never.
+constexpr std::size_t REMINDER_SENT = 156;
+constexpr std::size_t RECORD_RESERVED = 160, RECORD_RESERVED_SIZE = 4;
 
 }  // namespace layout
 

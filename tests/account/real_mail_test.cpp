@@ -1,5 +1,6 @@
 // The reminder through the installed game.cgi and the host's real mail
-// transfer agent, exim. scripts/setup-exim-for-tests.sh makes exim hold mail
+// transfer agent, exim: the message as it arrives, and the limit on how
+// often it goes. scripts/setup-exim-for-tests.sh makes exim hold mail
 // for the test domain in its queue; the test reads the message back with
 // exim's queue commands and removes it.
 
@@ -30,10 +31,11 @@ std::string command_output(const std::string& command) {
   return out;
 }
 
-// The queue's message id for a recipient, from the listing of exim -bp:
+// The queue's message ids for a recipient, from the listing of exim -bp:
 // "<age> <size> <id> <sender>" and then the recipients, indented.
-std::string queued_message_for(const std::string& recipient) {
+std::vector<std::string> queued_messages_for(const std::string& recipient) {
   const std::string listing = command_output(std::string(EXIM) + " -bp");
+  std::vector<std::string> ids;
   std::string id;
   std::size_t line_start = 0;
   for (std::size_t end; (end = listing.find('\n', line_start)) != std::string::npos; line_start = end + 1) {
@@ -44,9 +46,14 @@ std::string queued_message_for(const std::string& recipient) {
     if (words.size() == 4)
       id = words[2];
     else if (words.size() == 1 && words[0] == recipient)
-      return id;
+      ids.push_back(id);
   }
-  return "";
+  return ids;
+}
+
+std::string queued_message_for(const std::string& recipient) {
+  const std::vector<std::string> ids = queued_messages_for(recipient);
+  return ids.empty() ? "" : ids.front();
 }
 
 bool exim_ready() {
@@ -54,23 +61,49 @@ bool exim_ready() {
          command_output(std::string(EXIM) + " -bP hold_domains").find(TEST_DOMAIN) != std::string::npos;
 }
 
-TEST(RealMailAgent, ReminderReachesEximsQueueInIsoDash2022Jp) {
-  if (!exim_ready()) {
-    // On CI the agent is part of the test set-up and must be there.
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
-      FAIL() << "exim is not prepared: run scripts/setup-exim-for-tests.sh";
-    GTEST_SKIP() << "no exim holding mail for " << TEST_DOMAIN
-                 << " (scripts/setup-exim-for-tests.sh)";
+class RealMailAgent : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!exim_ready()) {
+      // On CI the agent is part of the test set-up and must be there.
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
+        FAIL() << "exim is not prepared: run scripts/setup-exim-for-tests.sh";
+      GTEST_SKIP() << "no exim holding mail for " << TEST_DOMAIN
+                   << " (scripts/setup-exim-for-tests.sh)";
+    }
   }
-  // Two builds may run this test at once: each run has its own recipient.
-  std::random_device random;
-  const std::string recipient = "reminder-" + std::to_string(::getpid()) + "-" +
-                                std::to_string(random() % 1000000) + "@" + TEST_DOMAIN;
-
+  void TearDown() override {
+    for (const std::string& r : recipients_)
+      for (const std::string& id : queued_messages_for(r)) command_output(std::string(EXIM) + " -Mrm " + id);
+  }
+  // Two builds may run these tests at once: each run has its own recipients.
+  std::string new_recipient(const char* what) {
+    std::random_device random;
+    recipients_.push_back(std::string(what) + "-" + std::to_string(::getpid()) + "-" +
+                          std::to_string(random() % 1000000) + "@" + TEST_DOMAIN);
+    return recipients_.back();
+  }
+  CgiResult remind(const std::string& name, const std::string& recipient) const {
+    return site.request({{"mode", "rq_pass"}, {"log", "1"}, {"name", name}, {"mail", recipient}});
+  }
+  // The queued message's body, as exim -Mvb prints it after the spool
+  // file's "<id>-D" line; removes the message.
+  static std::string take_body(const std::string& id) {
+    const std::string body = command_output(std::string(EXIM) + " -Mvb " + id);
+    command_output(std::string(EXIM) + " -Mrm " + id);
+    return body.substr(body.find('\n') + 1);
+  }
   AccountSite site;
+
+ private:
+  std::vector<std::string> recipients_;
+};
+
+TEST_F(RealMailAgent, ReminderReachesEximsQueueInIsoDash2022Jp) {
+  const std::string recipient = new_recipient("reminder");
   site.create({{"hp", euc(u8"http://例え.jp/")}});
   site.register_player("player", 1, recipient, "realpass");
-  CgiResult r = site.request({{"mode", "rq_pass"}, {"log", "1"}, {"name", "player"}, {"mail", recipient}});
+  CgiResult r = remind("player", recipient);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   ASSERT_EQ(page_body(r), error_page(u8"メールを送信しました。"));
 
@@ -104,6 +137,38 @@ TEST(RealMailAgent, ReminderReachesEximsQueueInIsoDash2022Jp) {
   // -Mvb prints the spool file's "<id>-D" line before the body.
   EXPECT_EQ(body, id + "-D\n" + jis(u8"あなたのパスワードは") + "realpass" + jis(u8"です。\n\n") +
                       jis(u8"http://例え.jp/") + "\n");
+}
+
+
+// A line of a lone "." ends a message that sendmail reads without -i.
+TEST_F(RealMailAgent, APasswordHoldingALoneDotLineArrivesWhole) {
+  const std::string recipient = new_recipient("dot");
+  const std::string password = "pwm1\n.\nX-Evil: y";
+  site.create();
+  site.register_player("dotty", 1, recipient, password);
+  ASSERT_EQ(page_body(remind("dotty", recipient)), error_page(u8"メールを送信しました。"));
+  const std::string id = queued_message_for(recipient);
+  ASSERT_FALSE(id.empty());
+  const std::string header = command_output(std::string(EXIM) + " -Mvh " + id);
+  EXPECT_EQ(header.find("X-Evil"), std::string::npos) << header;
+  EXPECT_EQ(take_body(id), jis(u8"あなたのパスワードは") + password + jis(u8"です。\n\n") +
+                               "http://example.jp/\n");
+}
+
+// Reminders asked for one after another: one mail, and the page says why
+// the others were not sent.
+TEST_F(RealMailAgent, ABurstOfRemindersQueuesOneMail) {
+  const std::string recipient = new_recipient("burst");
+  site.create();
+  site.register_player("player", 1, recipient, "realpass");
+  ASSERT_EQ(page_body(remind("player", recipient)), error_page(u8"メールを送信しました。"));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(page_body(remind("player", recipient)),
+              error_page(u8"パスワードのメールは10分に1回しか送れません。"
+                         u8"しばらくしてから、もう一度お試しください。"));
+  const std::vector<std::string> ids = queued_messages_for(recipient);
+  ASSERT_EQ(ids.size(), 1u) << command_output(std::string(EXIM) + " -bp");
+  EXPECT_NE(take_body(ids[0]).find("realpass"), std::string::npos);
 }
 
 }  // namespace

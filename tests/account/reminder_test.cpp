@@ -1,8 +1,13 @@
 // The password reminder through the real binary, with a capturing program
-// in place of the mail transfer agent: the refusals, the message's bytes and
-// an agent that fails.
+// in place of the mail transfer agent: the refusals, the message's bytes,
+// the limit of one reminder per player in ten minutes and an agent that
+// fails.
 
 #include <sys/stat.h>
+
+#include <climits>
+#include <ctime>
+#include <vector>
 
 #include "account_site.h"
 
@@ -28,6 +33,13 @@ class Reminder : public ::testing::Test {
   CgiResult remind(const std::string& name, const std::string& mail, const char* log = "1") const {
     Fields f = {{"mode", "rq_pass"}, {"log", log}, {"name", name}, {"mail", mail}};
     return site.run(CgiSite::post_env(form_body(f)), form_body(f), mail_capture_cgi_path());
+  }
+  // When slot `slot`'s last reminder was mailed, as stored.
+  int32_t reminder_sent(int slot = 1) const { return slot_int(site.data(), slot, layout::REMINDER_SENT); }
+  void set_reminder_sent(int32_t time, int slot = 1) const {
+    std::string image = site.data();
+    put_le32(image, slot_offset(slot, layout::REMINDER_SENT), time);
+    site.set_data(image);
   }
   void set_admin_mail(const std::string& mail) const {
     Fields edit = with(CREATION, {{"mode", "edit"}, {"log", "1"}, {"pass", "adminpass"}, {"mail", mail}});
@@ -95,14 +107,114 @@ TEST_F(Reminder, RefusalsInOrder) {
 }
 
 TEST_F(Reminder, MailsThePasswordToTheRegisteredAddress) {
-  const std::string before = site.data();
+  std::string expected_data = site.data();
+  const int64_t start = std::time(nullptr);
   CgiResult r = remind("player", "player@example.jp");
+  const int64_t end = std::time(nullptr);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(page_body(r), error_page(u8"メールを送信しました。"));
-  EXPECT_EQ(site.read_file("mail-args"), "--\nplayer@example.jp\n");
+  EXPECT_EQ(site.read_file("mail-args"), "-i\n--\nplayer@example.jp\n");
   EXPECT_EQ(site.read_file("mail-message"),
             expected_message("player@example.jp", "playerpass", "http://example.jp/"));
-  EXPECT_EQ(site.data(), before);
+  // Only the time of the reminder is stored.
+  const int32_t sent = reminder_sent();
+  EXPECT_GE(sent, start);
+  EXPECT_LE(sent, end);
+  put_le32(expected_data, slot_offset(1, layout::REMINDER_SENT), sent);
+  EXPECT_EQ(site.data(), expected_data);
+}
+
+// The program's clock against times written into the data file: each case
+// is run again until it ran within one second, so that the program's now is
+// the test's.
+TEST_F(Reminder, OnePerTenMinutesForAPlayer) {
+  struct Case {
+    const char* what;
+    int64_t sent_ago;  // seconds before now; INT64_MIN: never (0 stored)
+    bool mailed;
+  };
+  const Case cases[] = {
+      {"never", INT64_MIN, true},
+      {"just now", 0, false},
+      {"599 s ago", 599, false},
+      {"600 s ago", 600, true},
+      {"a day ago", 86400, true},
+      {"599 s ahead: a clock set back", -599, false},
+      {"600 s ahead", -600, true},
+      {"far ahead: a clock that was wrong", -100000000, true},
+  };
+  for (const Case& c : cases) {
+    for (int tries = 0; tries < 5; ++tries) {
+      const int64_t now = std::time(nullptr);
+      const int32_t stored = c.sent_ago == INT64_MIN ? 0 : static_cast<int32_t>(now - c.sent_ago);
+      set_reminder_sent(stored);
+      site.remove("mail-message");
+      const std::string before = site.data();
+      CgiResult r = remind("player", "player@example.jp");
+      if (std::time(nullptr) != now) continue;
+      EXPECT_EQ(r.status, 0) << c.what;
+      if (c.mailed) {
+        EXPECT_EQ(page_body(r), error_page(u8"メールを送信しました。")) << c.what;
+        EXPECT_TRUE(site.exists("mail-message")) << c.what;
+        EXPECT_EQ(reminder_sent(), now) << c.what;
+      } else {
+        EXPECT_EQ(page_body(r),
+                  error_page(u8"パスワードのメールは10分に1回しか送れません。"
+                             u8"しばらくしてから、もう一度お試しください。"))
+            << c.what;
+        EXPECT_FALSE(site.exists("mail-message")) << c.what;
+        EXPECT_EQ(site.data(), before) << c.what;
+      }
+      break;
+    }
+  }
+}
+
+TEST_F(Reminder, EachPlayerHasAnAllowanceOfTheirOwn) {
+  site.register_player("second", 5, "player@example.jp", "secondpass");
+  ASSERT_EQ(page_body(remind("player", "player@example.jp")), error_page(u8"メールを送信しました。"));
+  ASSERT_EQ(page_body(remind("second", "player@example.jp")), error_page(u8"メールを送信しました。"));
+  EXPECT_EQ(site.read_file("mail-message"),
+            expected_message("player@example.jp", "secondpass", "http://example.jp/"));
+}
+
+// A new game empties the roster but not a slot's last reminder time: the
+// next player to register in the slot must not inherit it.
+TEST_F(Reminder, ANewRegistrationMayAskAtOnceWhateverItsSlotHeld) {
+  ASSERT_EQ(page_body(remind("player", "player@example.jp")), error_page(u8"メールを送信しました。"));
+  std::string image = site.data();
+  put_le32(image, layout::PLAYER_COUNT, 0);  // as a game start leaves it
+  site.set_data(image);
+  site.register_player("newcomer", 6, "new@example.jp", "newpass1");
+  EXPECT_EQ(reminder_sent(), 0);
+  EXPECT_EQ(page_body(remind("newcomer", "new@example.jp")), error_page(u8"メールを送信しました。"));
+}
+
+// Requests at once are served one after another under the data file's
+// lock, and each sees the time the one before it saved.
+TEST_F(Reminder, ABurstAtOnceMailsOnce) {
+  install_agent("#!/bin/sh\n/bin/cat >> mail-messages\necho mailed >> mail-count\n");
+  const std::string body = form_body({{"mode", "rq_pass"}, {"log", "1"}, {"name", "player"},
+                                      {"mail", "player@example.jp"}});
+  std::vector<CgiProcess> runs;
+  for (int i = 0; i < 12; ++i)
+    runs.push_back(site.start(CgiSite::post_env(body), body, mail_capture_cgi_path()));
+  int mailed = 0, refused = 0;
+  for (CgiProcess& p : runs) {
+    CgiResult r = finish(p);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string page = page_body(r);
+    if (page == error_page(u8"メールを送信しました。"))
+      ++mailed;
+    else if (page == error_page(u8"パスワードのメールは10分に1回しか送れません。"
+                                u8"しばらくしてから、もう一度お試しください。"))
+      ++refused;
+    else
+      ADD_FAILURE() << page;
+  }
+  EXPECT_EQ(mailed, 1);
+  EXPECT_EQ(refused, 11);
+  EXPECT_EQ(site.read_file("mail-count"), "mailed\n");
 }
 
 TEST_F(Reminder, BodyEndsWithAJapaneseOrAnEmptyHomePage) {
@@ -114,6 +226,7 @@ TEST_F(Reminder, BodyEndsWithAJapaneseOrAnEmptyHomePage) {
             expected_message("player@example.jp", "playerpass", jis(u8"http://例え.jp/ホーム")));
 
   ASSERT_EQ(site.page(with(edit, {{"hp", ""}})), error_page(u8"設定変更しました。"));
+  set_reminder_sent(0);
   ASSERT_EQ(remind("player", "player@example.jp").status, 0);
   const std::string message = site.read_file("mail-message");
   EXPECT_EQ(message.substr(message.size() - 5), "\x1B(B\n\n");
@@ -161,6 +274,7 @@ TEST_F(Reminder, AFailingAgentIsNoSuccess) {
       {"reads nothing and fails", "#!/bin/sh\nexit 75\n", "Error : sendmail"},
       {"cannot be started", "", "Error : sendmail : No such file or directory"},
   };
+  const std::string before = site.data();
   for (const Case& c : cases) {
     if (c.script.empty())
       site.remove("sendmail-capture");
@@ -169,7 +283,11 @@ TEST_F(Reminder, AFailingAgentIsNoSuccess) {
     CgiResult r = remind("player", "player@example.jp");
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(page_body(r), c.error) << c.what;
+    // A mail that did not go does not count against the player.
+    EXPECT_EQ(site.data(), before) << c.what;
   }
+  install_agent(std::string(CAPTURE) + "exit 0\n");
+  EXPECT_EQ(page_body(remind("player", "player@example.jp")), error_page(u8"メールを送信しました。"));
 }
 
 TEST_F(Reminder, TheAgentCannotWriteIntoThePage) {

@@ -75,7 +75,9 @@ struct Sample {
     put(bytes, r + 148, {5, 0, 0, 0});
     p.mines_buried = 1;
     put(bytes, r + 152, {1, 0, 0, 0});
-    p.reserved[7] = 0xDD;
+    p.reminder_sent = 0x7E000001;
+    put(bytes, r + 156, {1, 0, 0, 0x7E});
+    p.reserved[3] = 0xDD;
     put(bytes, r + 163, {0xDD});
   }
 };
@@ -110,6 +112,7 @@ TEST(Layout, DecodesHandWrittenBytesAndEncodesThemBackUnchanged) {
   EXPECT_EQ(game_header.next_start, 0x12345678);
   EXPECT_EQ(game_header.state, STATE_WAITING);
   EXPECT_EQ(player_table[20].next_turn, INT32_MAX);
+  EXPECT_EQ(player_table[20].reminder_sent, 0x7E000001);
   EXPECT_EQ(field_text(player_table[20].mail), "p20@example.org");
   EXPECT_EQ(encoded(), s.bytes);  // reserved bytes included
 }
