@@ -53,4 +53,53 @@ TEST_F(PlayerText, HalfWidthKatakanaStayAsTyped) {
                 euc("」") + "\n");
 }
 
+// A browser sends a character that EUC-JP lacks (😀) as "&#128512;". The
+// ranking and the log print names as stored, so they show the character; the
+// mine pages' owner shows it too, and escapes everything else as before.
+TEST_F(PlayerText, TheMinePagesShowTheOwnerAsTheRankingAndTheLogDo) {
+  const struct {
+    std::string name;
+    bool registered;    // through the form; otherwise written into the file
+    std::string owner;  // as the mine pages print it
+  } cases[] = {
+      {euc("ゆき") + "&#128512;", true, euc("ゆき") + "&#128512;"},
+      {"&#x1F600;&#65;", true, "&#x1F600;&#65;"},
+      {"a&amp;b", true, "a&amp;amp;b"},
+      {"R&D \"1\" '2'", true, "R&amp;D &quot;1&quot; &#39;2&#39;"},
+      {"x&#0;&#7;&#xD800;&#12", true, "x&amp;#0;&amp;#7;&amp;#xD800;&amp;#12"},
+      // A hand-edited file: registration refuses '<'.
+      {"<b>&lt;", false, "&lt;b&gt;&amp;lt;"},
+  };
+  for (const auto& c : cases) {
+    new_game();
+    site.remove("bbsd0001.log");
+    const int bob = add_player("bob");
+    int owner = 0;
+    if (c.registered) {
+      save();
+      register_player(c.name, 5);
+      load();
+      owner = 2;
+      ASSERT_EQ(std::string(player_table[owner].name), c.name);
+    } else {
+      owner = add_player(c.name);
+    }
+    cell(4, 4) = cell(10, 10) = static_cast<int8_t>(-owner);
+    cell(5, 5) = cell(11, 11) = static_cast<int8_t>(bob);
+    save();
+
+    std::string page = play(Move{"bob", "secret1", 0, "5", "5", "boom"});
+    EXPECT_EQ(page.substr(0, page.find('\n')), "o_expl.html") << c.name;
+    EXPECT_NE(page.find(" owner=" + c.owner + " reload="), std::string::npos) << c.name << "\n" << page;
+    page = play(Move{"bob", "secret1", 1, "11", "11", "again"});
+    EXPECT_EQ(page.substr(0, page.find('\n')), "o_mine_expl.html") << c.name;
+    EXPECT_NE(page.find(" owner=" + c.owner + " reload="), std::string::npos) << c.name << "\n" << page;
+
+    // The ranking and the log print the name as it is stored.
+    EXPECT_NE(ranking().find("<td><font size=\"-1\">" + c.name + "</font></td>"), std::string::npos)
+        << c.name;
+    EXPECT_NE(log().find(" x:05 y:05 " + c.name + euc("の地雷を踏む")), std::string::npos) << log();
+  }
+}
+
 }  // namespace
