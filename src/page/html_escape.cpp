@@ -51,8 +51,8 @@ std::size_t kept_reference_length(std::string_view text) {
   const std::size_t first_digit = i;
   uint32_t value = 0;
   for (int d; i < text.size() && (d = digit_value(text[i], base)) >= 0; ++i) {
-    // Held just above the largest code point: leading zeros stay harmless and
-    // no number of digits overflows.
+    // Past the largest code point the value stops growing: no number of
+    // digits overflows it, and it is refused below.
     if (value <= MAX_CODE_POINT) value = value * base + static_cast<uint32_t>(d);
   }
   if (i == first_digit || i == text.size() || text[i] != ';') return 0;
