@@ -151,14 +151,43 @@ std::string percent_encoded(const std::string& text) {
   return encoded;
 }
 
-// Shift_JIS is told from EUC-JP by its first byte of 0x80 or above; a lead
-// byte of 0x81 to 0x9F leaves no doubt.
+// Shift_JIS is told from EUC-JP by its first lead byte; one of 0x81 to 0x9F
+// leaves no doubt, but 0x8E before 0xA1 to 0xDF is also EUC-JP's half-width
+// katakana and decides nothing. A text that holds only such pairs and ASCII
+// is taken for EUC-JP.
 bool plainly_sjis(const std::string& text) {
-  for (char c : text) {
-    auto b = static_cast<uint8_t>(c);
-    if (b >= 0x80) return b <= 0x9F;
+  bool kana_pair = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto b = static_cast<uint8_t>(text[i]);
+    if (b < 0x80) continue;
+    auto next = static_cast<uint8_t>(i + 1 < text.size() ? text[i + 1] : 0);
+    if (b == 0x8E && next >= 0xA1 && next <= 0xDF) {
+      kana_pair = true;
+      ++i;
+      continue;
+    }
+    return b <= 0x9F;
   }
-  return true;
+  return !kana_pair;
+}
+
+// EUC-JP of ASCII and half-width katakana is the pages' own encoding: no
+// conversion touches it, alone or percent-encoded in a form.
+void check_halfwidth_kana(const std::string& bytes) {
+  std::string text;
+  for (char c : bytes) {
+    auto b = static_cast<uint8_t>(c);
+    if (b < 0x80) {
+      text += japanese_texts::ascii(b);
+    } else {
+      text += '\x8e';
+      text += static_cast<char>(0xA1 + (b - 0x80) % 63);
+    }
+  }
+  char* copy = strdup(text.c_str());
+  to_euc(copy);
+  FUZZ_CHECK(copy == text);
+  std::free(copy);
 }
 
 // A form as a browser sends it, every byte escaped, with a name in
@@ -192,6 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_converter(body, sjis_to_euc);
   check_detect(body);
   check_oracles(body);
+  check_halfwidth_kana(body);
   check_encoded_form(body);
   return 0;
 }

@@ -50,7 +50,7 @@ constexpr MovePlaceholder MOVE_PLACEHOLDERS[] = {
     {"nexttime", true, print_nexttime},
     {"now", false, [](const MovePage& p) { out(local_time_text(p.now, DATE_SECONDS)); }},
     {"mine_owner", true,
-     [](const MovePage& p) { out_html_txt(field_text(player_table[p.mine_owner].name)); }},
+     [](const MovePage& p) { out_player_text(field_text(player_table[p.mine_owner].name)); }},
 };
 
 }  // namespace

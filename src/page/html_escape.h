@@ -7,3 +7,11 @@
 
 std::string html_txt(std::string_view text);   // element content
 std::string html_attr(std::string_view text);  // inside a quoted attribute value
+
+// A player's name or comment for element content: as html_txt, except that a
+// well-formed numeric character reference ("&#" digits ";" or "&#x" hex
+// digits ";") of a code point that is neither 0, a surrogate, above 0x10FFFF
+// nor a control character (C0, DEL, C1) is kept as it is. That is how a
+// browser sends a character that EUC-JP lacks, and the page shows it as that
+// character.
+std::string html_player_text(std::string_view text);

@@ -47,3 +47,5 @@ void print_cgi_header();
 // Outside text for element content and for attribute values: & < > " ' as entities.
 void out_html_txt(std::string_view text);
 void out_html_attr(std::string_view text);
+// A player's name or comment as plain text: html_player_text.
+void out_player_text(std::string_view text);

@@ -48,7 +48,9 @@ constexpr const char* HEADER_ROW =
     "<td><font size=\"-1\">\xa5\xb3\xa5\xe1\xa5\xf3\xa5\xc8</font></td></tr>\n";
 
 // Names and comments are printed as stored: tags are refused where they
-// enter, and the stored comment "&nbsp" is meant as markup.
+// enter, and the stored comment "&nbsp" is meant as markup. A numeric
+// character reference, a character that EUC-JP lacks, shows as that
+// character, as html_player_text keeps it on the mine pages.
 void print_row(int place, int slot) {
   const PlayerRecord& p = player_table[slot];
   out("<tr align=\"center\" valign=\"middle\"><td><font size=\"-1\">");

@@ -6,6 +6,9 @@
 namespace {
 
 constexpr unsigned char ESC = 0x1B;
+constexpr unsigned char EUC_SS2 = 0x8E;  // EUC-JP: a half-width katakana follows
+
+inline bool is_halfwidth_kana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
 
 inline unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
 
@@ -13,10 +16,19 @@ inline unsigned char byte_at(const char* p) { return static_cast<unsigned char>(
 
 int detect_japanese_code(const char* text) {
   const char* p = text;
+  bool halfwidth_kana = false;
   while (*p != '\0') {
     unsigned char c = byte_at(p);
     if (c == ESC && byte_at(p + 1) == 0x24) return CODE_JIS;
     if (c < 0x80) { ++p; continue; }
+    // EUC-JP's half-width katakana (0x8E and a kana byte) are also the bytes
+    // of a Shift_JIS kanji: the pair decides nothing, and a text that holds
+    // nothing else is taken for EUC-JP, the encoding of the site's own forms.
+    if (c == EUC_SS2 && is_halfwidth_kana(byte_at(p + 1))) {
+      halfwidth_kana = true;
+      p += 2;
+      continue;
+    }
     if (c >= 0x81 && c <= 0x9F) return CODE_SJIS;
     if (c >= 0xA1 && c <= 0xDF) return CODE_EUC;
     // 0x80, 0xA0, 0xE0..0xFF: a low next byte (or the end) means Shift_JIS.
@@ -24,7 +36,7 @@ int detect_japanese_code(const char* text) {
     if (next <= 0xA0) return CODE_SJIS;
     ++p;  // the next byte is examined by the same rules
   }
-  return CODE_NONE;
+  return halfwidth_kana ? CODE_EUC : CODE_NONE;
 }
 
 void to_euc(char* text) {

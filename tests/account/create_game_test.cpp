@@ -158,10 +158,30 @@ TEST(CreateGame, StartDateCarriesOver) {
   }
 }
 
-TEST(CreateGame, StartDateIsLocalTimeWithoutDaylightSaving) {
-  AccountSite site;
-  ASSERT_EQ(site.request(with(CREATION, {{"md", "7"}}), {{"TZ", "JST-9"}}).status, 0);
-  EXPECT_EQ(le32(site.data(), layout::START_TIME), 994021200 - 9 * 3600);  // 2001-07-01 21:00 +09:00
+// The date is the site's local time as typed, with daylight saving where the
+// zone has it on that date; the start entry of the log names the same time.
+TEST(CreateGame, StartDateIsTheLocalTimeTyped) {
+  const struct {
+    const char* zone;
+    const char* md;
+    const char* dd;
+    int32_t expected;  // the typed 12:00 in UTC
+  } cases[] = {
+      {"UTC", "7", "1", 993988800},
+      {"JST-9", "7", "1", 993988800 - 9 * 3600},
+      {"Asia/Tokyo", "7", "1", 993988800 - 9 * 3600},
+      {"America/New_York", "7", "1", 993988800 + 4 * 3600},  // EDT, UTC-4
+      {"America/New_York", "1", "15", 979560000 + 5 * 3600},  // EST, UTC-5
+  };
+  for (const auto& c : cases) {
+    AccountSite site;
+    const Fields date = {{"md", c.md}, {"dd", c.dd}, {"hh", "12"}, {"mm", "0"}};
+    ASSERT_EQ(site.request(with(CREATION, date), {{"TZ", c.zone}}).status, 0);
+    EXPECT_EQ(le32(site.data(), layout::START_TIME), c.expected) << c.zone << " " << c.md;
+    EXPECT_EQ(le32(site.data(), layout::NEXT_START), c.expected) << c.zone << " " << c.md;
+    const std::string day = std::string(c.md) == "7" ? "2001/07/01(Sun) 12:00" : "2001/01/15(Mon) 12:00";
+    EXPECT_NE(site.read_file("bbsd0001.log").find(day), std::string::npos) << c.zone << " " << c.md;
+  }
 }
 
 TEST(CreateGame, OfManyCreationsAtOnceOnlyOneCreatesTheGame) {

@@ -26,6 +26,21 @@ std::string html_unescape(std::string s) {
   return s;
 }
 
+// The filled settings form's fields, as the browser sends them back.
+Fields filled_settings_form(const AccountSite& site, const CgiEnv& env = {}) {
+  Fields fields = {{"mode", "edit"}, {"log", "1"}, {"pass", "adminpass"}};
+  std::string page =
+      page_body(site.request({{"mode", "admin_s"}, {"log", "1"}, {"admin_pass", "adminpass"}}, env));
+  std::size_t line_start = page.find('\n') + 1;
+  for (std::size_t end; (end = page.find('\n', line_start)) != std::string::npos; line_start = end + 1) {
+    std::string line = page.substr(line_start, end - line_start);
+    std::size_t eq = line.find('=');
+    if (eq == std::string::npos) break;
+    fields.emplace_back(line.substr(0, eq), html_unescape(line.substr(eq + 1)));
+  }
+  return fields;
+}
+
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,19 +50,7 @@ class Settings : public ::testing::Test {
   std::string form(const std::string& pass = "adminpass") const {
     return site.page({{"mode", "admin_s"}, {"log", "1"}, {"admin_pass", pass}});
   }
-  // The filled form's fields, as the browser sends them back.
-  Fields filled_form() const {
-    Fields fields = {{"mode", "edit"}, {"log", "1"}, {"pass", "adminpass"}};
-    std::string page = form();
-    std::size_t line_start = page.find('\n') + 1;
-    for (std::size_t end; (end = page.find('\n', line_start)) != std::string::npos; line_start = end + 1) {
-      std::string line = page.substr(line_start, end - line_start);
-      std::size_t eq = line.find('=');
-      if (eq == std::string::npos) break;
-      fields.emplace_back(line.substr(0, eq), html_unescape(line.substr(eq + 1)));
-    }
-    return fields;
-  }
+  Fields filled_form() const { return filled_settings_form(site); }
   CgiResult edit(const Fields& changes) const { return site.request(with(filled_form(), changes)); }
   AccountSite site;
 };
@@ -97,6 +100,34 @@ TEST_F(Settings, AnUnchangedFormKeepsTheSettings) {
   EXPECT_EQ(le32(after, layout::TURN_SECONDS), 60);
   put_le32(after, layout::TURN_SECONDS, 90);
   EXPECT_EQ(after, before);
+}
+
+// In a zone with daylight saving the form shows the start as it was typed,
+// and sent back unchanged it keeps it; so in zones without.
+TEST(SettingsZones, AnUnchangedFormKeepsTheStartWhereverTheSiteIs) {
+  const struct {
+    const char* zone;
+    int32_t expected;  // 2001-07-01 12:00 local, in UTC
+  } cases[] = {
+      {"America/New_York", 993988800 + 4 * 3600},
+      {"UTC", 993988800},
+      {"Asia/Tokyo", 993988800 - 9 * 3600},
+  };
+  for (const auto& c : cases) {
+    AccountSite site;
+    site.write_file("o_admin_s.html", SETTINGS_TEMPLATE);
+    const CgiEnv zone = {{"TZ", c.zone}};
+    const Fields date = {{"md", "7"}, {"dd", "1"}, {"hh", "12"}, {"mm", "0"}};
+    ASSERT_EQ(site.request(with(CREATION, date), zone).status, 0);
+    EXPECT_EQ(le32(site.data(), layout::START_TIME), c.expected) << c.zone;
+    for (int round = 0; round < 3; ++round) {
+      const Fields form = filled_settings_form(site, zone);
+      EXPECT_EQ(with(form, date), form) << c.zone << " round " << round;
+      ASSERT_EQ(page_body(site.request(form, zone)), error_page(u8"設定変更しました。"));
+      EXPECT_EQ(le32(site.data(), layout::START_TIME), c.expected) << c.zone << " round " << round;
+      EXPECT_EQ(le32(site.data(), layout::NEXT_START), c.expected) << c.zone << " round " << round;
+    }
+  }
 }
 
 // The site's own settings form, filled, read as a browser reads its inputs

@@ -21,6 +21,8 @@ const YAMADA = { name: "山田太郎", pass: "yamada-pass", mail: "yamada@exampl
 const SATO = { name: "佐藤花子", pass: "sato-pass", mail: "sato@example.com", icon: 2 };
 // EUC-JP has no emoji: the browser sends it as a numeric character reference.
 const YUKI = { name: "ゆき😀", pass: "yuki-pass", mail: "", icon: 3 };
+// Half-width katakana: in EUC-JP 0x8E and a byte of 0xA1 to 0xDF.
+const TESUTO = { name: "ﾃｽﾄ", pass: "tesuto-pass", mail: "", icon: 4 };
 
 let server, base, browser, page;
 
@@ -279,5 +281,15 @@ test("a game played in the browser", async (t) => {
     assert.match(await page.locator("#ranking").innerText(), /山田太郎[\s\S]*ゆき😀[\s\S]*佐藤花子/);
     // The stored passwords still work under the kept key.
     assert.match(await move(YAMADA, 1, 7, 8, ""), /地雷を埋めました/);
+  });
+
+  await t.test("half-width katakana stay as typed, and the mine page shows an emoji as the ranking does", async () => {
+    assert.match(await move(YUKI, 1, 4, 9, "ここ"), /地雷を埋めました/);
+    await register(TESUTO);
+    assert.match(await move(TESUTO, 0, 4, 9, "ｶﾞﾝﾊﾞﾙ"), /ゆき😀 の地雷を踏みました/);
+    await shot("08-mine-owner-emoji");
+    await gamePage();
+    assert.match(await page.locator("#ranking").innerText(), /ﾃｽﾄ\s+0\s+\d+\s+0\s+ｶﾞﾝﾊﾞﾙ/);
+    assert.match(await page.locator("#log").innerText(), /ゆき😀の地雷を踏む host : 127\.0\.0\.1\nﾃｽﾄ「ｶﾞﾝﾊﾞﾙ」/);
   });
 });

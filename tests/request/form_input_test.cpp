@@ -49,6 +49,7 @@ const SplitCase SPLIT_CASES[] = {
     {"v=%82%A0", "[v] = [\xA4\xA2]<BR>\n"},                       // Shift_JIS
     {"v=%1B%24B%24%22%1B%28B", "[v] = [\xA4\xA2]<BR>\n"},         // ISO-2022-JP
     {"v=%A4%A2", "[v] = [\xA4\xA2]<BR>\n"},                       // EUC-JP stays
+    {"v=%8E%C3%8E%BD%8E%C4", "[v] = [\x8E\xC3\x8E\xBD\x8E\xC4]<BR>\n"},  // half-width too
     {"%82%A0=%1B%24B%24%22%1B%28B", "[\xA4\xA2] = [\xA4\xA2]<BR>\n"},  // each text alone
     {"s=%82%A0&e=%A4%A2", "[s] = [\xA4\xA2]<BR>\n[e] = [\xA4\xA2]<BR>\n"},
 };

@@ -111,9 +111,46 @@ TEST(Japanese, DetectionStopsAtTheFirstDecisiveByte) {
       {"\xf0\xf0\xf0\xb0", CODE_EUC},
       {"\xfe\xfe", CODE_SJIS},
       {"\xe0\xe0\x1b$", CODE_SJIS},  // the second E0 is followed by ESC, a low byte
+      // 0x8E before 0xA1-0xDF is EUC-JP's half-width katakana and decides
+      // nothing; a text of nothing else is EUC-JP.
+      {"\x8e\xc3\x8e\xbd\x8e\xc4", CODE_EUC},  // ﾃｽﾄ
+      {"a\x8e\xa1z", CODE_EUC},
+      {"\x8e\xdf", CODE_EUC},
+      {"\x8e\xb1\x82\xa0", CODE_SJIS},  // the Shift_JIS lead byte after the pair decides
+      {"\x8e\xb1\xa4\xa2", CODE_EUC},
+      {"\x8e\xb1\x1b$B", CODE_JIS},
+      {"\x8e\xb1\xe0\xa0", CODE_SJIS},
+      {"\x8e\xb1\xf0\xf0", CODE_SJIS},  // the second F0 is followed by the end
+      {"\x8e\xb1\x8e", CODE_SJIS},       // a lone 0x8E is still Shift_JIS...
+      {"\x8e", CODE_SJIS},
+      {"\x8e\x40", CODE_SJIS},            // ...and so is one before any other byte
+      {"\x8e\xa0", CODE_SJIS},
+      {"\x8e\xe0", CODE_SJIS},
+      {"\x8e\x8e\xb1", CODE_SJIS},
+      {"\x8d\xb1", CODE_SJIS},            // the lead bytes around 0x8E are unchanged
+      {"\x8f\xa1\xa1", CODE_SJIS},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(detect_japanese_code(c.text), c.code) << hex(c.text);
+  }
+}
+
+// EUC-JP's 63 half-width katakana, 0x8E and 0xA1 to 0xDF, are the pages'
+// own encoding and pass unchanged, alone, between ASCII and before EUC-JP
+// kanji; iconv reads the result as U+FF61 to U+FF9F.
+TEST(Japanese, EucJpHalfWidthKatakanaPassUnchanged) {
+  std::string all;
+  for (int kana = 0xA1; kana <= 0xDF; ++kana) {
+    const std::string code{'\x8e', static_cast<char>(kana)};
+    all += code;
+    EXPECT_EQ(hex(convert(to_euc, code)), hex(code));
+    const std::string utf8{'\xef', static_cast<char>(kana < 0xC0 ? 0xBD : 0xBE),
+                           static_cast<char>(kana < 0xC0 ? kana : kana - 0x40)};
+    EXPECT_EQ(iconv_convert("EUC-JP", "UTF-8", convert(to_euc, code)), utf8) << hex(code);
+  }
+  for (const std::string& text : {all, "a " + all + " z", all + "\xb4\xc1"}) {
+    EXPECT_EQ(detect_japanese_code(text.c_str()), CODE_EUC) << hex(text);
+    EXPECT_EQ(convert(to_euc, text), text);
   }
 }
 
