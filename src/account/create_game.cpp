@@ -44,9 +44,9 @@ std::optional<std::string> first_failed_check(const CreationForm& f) {
   });
 }
 
-// A creation that ends before its first save leaves no data file behind: an
-// empty file would block every later creation. The file is ours alone (it
-// was created exclusively) and still locked when this runs at exit.
+// A creation that ends before its first save leaves no data file behind.
+// The file holds no game and is still locked when this runs at exit; a
+// request waiting for it opens the name anew (store/game_file.h).
 bool creation_saved = false;
 void remove_unsaved_game_file() {
   if (!creation_saved) std::remove(game_file_name(GAME).c_str());
@@ -57,16 +57,17 @@ void remove_unsaved_game_file() {
 void create_game() {
   const CreationForm form{text_field("pass1"), text_field("pass2"), read_settings_form()};
   print_cgi_header();
-  if (game_file_exists(GAME)) show_template_page("o_error.html", GAME, GAME_EXISTS);
+  if (game_file_holds_game(GAME)) show_template_page("o_error.html", GAME, GAME_EXISTS);
   if (auto message = first_failed_check(form)) show_template_page("o_error2.html", GAME, *message);
 
   apply_settings_form(form.settings);
   scramble_password(player_table[0].password, form.pass1.data());
   game_header.state = STATE_CREATED;
 
-  // "wb" fails when the file exists, so of two creations at once only one
-  // gets past this line.
+  // Decided under the lock: of two creations at once only the first to
+  // lock finds no game, and a file that holds none is taken over.
   GameFile file = open_game_file(GAME, "wb");
+  if (holds_game(file)) show_template_page("o_error.html", GAME, GAME_EXISTS);
   std::atexit(remove_unsaved_game_file);
   start_game(GAME);  // writes the log's start entry; its failure ends here
   save_game(file);

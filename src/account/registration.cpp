@@ -111,7 +111,9 @@ void register_player() {
                  text_field("pass2"), form_int("icon")};
   if (!valid_game_number(game)) show_template_page("o_error2.html", game, PARAMETER_BAD_STOP);
   if (!game_file_exists(static_cast<uint32_t>(game))) fatal_error(DATA_FILE_MISSING);
-  GameFile file = open_game_file(static_cast<uint32_t>(game), "rb+");
+  // A file that holds no game is told apart under the lock, where a
+  // creation that made it may be about to save.
+  GameFile file = open_game_file(static_cast<uint32_t>(game), "rb+", DATA_FILE_MISSING);
   load_game(file);
   refuse_closed_game(game);
   if (strip_tags(r.name)) show_template_page("o_error2.html", game, NAME_HAS_TAG);
