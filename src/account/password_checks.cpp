@@ -6,9 +6,11 @@
 #include "store/game_state.h"
 
 bool password_matches(int slot, const char* entered) {
+  const char* stored = player_table[slot].password;
+  if (stored[0] == '\0') return false;
   char scrambled[sizeof(PlayerRecord::password)];
   scramble_password(scrambled, entered);
-  return std::strcmp(scrambled, player_table[slot].password) == 0;
+  return std::strcmp(scrambled, stored) == 0;
 }
 
 bool password_length_ok(std::size_t bytes) { return bytes >= 4 && bytes <= 16; }

@@ -77,6 +77,27 @@ TEST(GameFileWithoutGame, AnEmptyFileGivesNobodyTheAdministratorAccount) {
   EXPECT_EQ(site.page(EDIT_WITH_EMPTY_PASS), error2_page(u8"管理人のパスワードが違います。"));
 }
 
+// A stored password that is empty (a slot never set, a damaged file) is no
+// password that anybody can give, not even one that scrambles to nothing.
+TEST(GameFileWithoutGame, AnEmptyStoredPasswordMatchesNothing) {
+  AccountSite site;
+  site.create();
+  site.register_player("player", 1);
+  make_running(site);
+  std::string image = site.data();
+  for (int slot : {0, 1})
+    image.replace(slot_offset(slot, layout::PASSWORD), layout::PASSWORD_SIZE, layout::PASSWORD_SIZE, '\0');
+  site.set_data(image);
+
+  EXPECT_EQ(site.page(EDIT_WITH_EMPTY_PASS), error2_page(u8"管理人のパスワードが違います。"));
+  // Its first byte is the test key's first byte: scrambled, it is empty.
+  const std::string empty_when_scrambled = std::string(1, static_cast<char>(CgiSite::TEST_KEY[0])) + "abc";
+  EXPECT_EQ(site.page(with(EDIT_WITH_EMPTY_PASS, {{"pass", empty_when_scrambled}})),
+            error2_page(u8"管理人のパスワードが違います。"));
+  EXPECT_EQ(site.page(turn("player", empty_when_scrambled)), error2_page(u8"パスワードが違います"));
+  EXPECT_EQ(site.data(), image);
+}
+
 // Requests that queue behind a creation's lock on the file it has just made
 // test what it holds once they have the lock: they find the new game.
 TEST(GameFileWithoutGame, RequestsWaitingForACreationFindItsGame) {
