@@ -40,7 +40,8 @@ bool valid_mail(std::string_view address) {
 
 // A password byte equal to its key byte scrambles to a NUL and ends the
 // stored text there; the site's key bytes lie outside ASCII and EUC-JP text,
-// so no text password meets one.
+// so no text password meets one, and a password that would meet a key
+// written by hand is refused (password_scrambles_whole).
 void scramble_password(char* out, const char* in) {
   const uint8_t* key = password_key();
   int n = 0;

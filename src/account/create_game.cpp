@@ -29,6 +29,7 @@ std::optional<std::string> first_failed_check(const CreationForm& f) {
   const SettingsForm& s = f.settings;
   return first_failure({
       {password_length_ok(f.pass1.size()), PASSWORD_LENGTH},
+      {password_scrambles_whole(f.pass1), PASSWORD_UNUSABLE},
       {f.pass2 == f.pass1, PASSWORD_MISMATCH},
       {hp_fits(s.hp), HP_TOO_LONG},
       {mail_fits(s.mail), MAIL_TOO_LONG},

@@ -29,6 +29,7 @@ std::optional<std::string> first_failed_check(const EditForm& f) {
   const bool new_password = !f.new_pass1.empty() || !f.new_pass2.empty();
   return first_failure({
       {!new_password || password_length_ok(f.new_pass1.size()), stop(PASSWORD_LENGTH)},
+      {!new_password || password_scrambles_whole(f.new_pass1), PASSWORD_UNUSABLE},
       {!new_password || f.new_pass2 == f.new_pass1, stop(PASSWORD_MISMATCH)},
       {hp_fits(s.hp), stop(HP_TOO_LONG)},
       {mail_fits(s.mail), stop(MAIL_TOO_LONG)},

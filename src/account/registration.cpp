@@ -51,6 +51,7 @@ std::optional<std::string> first_failed_check(const Registration& r) {
       {mail_fits(r.mail), MAIL_TOO_LONG},
       {r.mail.empty() || valid_mail(r.mail), MAIL_WRONG},
       {password_length_ok(r.pass1.size()), PASSWORD_LENGTH},
+      {password_scrambles_whole(r.pass1), PASSWORD_UNUSABLE},
       {r.pass2 == r.pass1, PASSWORD_MISMATCH_REGISTRATION},
   });
 }
