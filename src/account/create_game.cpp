@@ -29,10 +29,13 @@ std::optional<std::string> first_failed_check(const CreationForm& f) {
   const SettingsForm& s = f.settings;
   return first_failure({
       {password_length_ok(f.pass1.size()), PASSWORD_LENGTH},
+      {!has_control_bytes(f.pass1), PASSWORD_HAS_CONTROL},
       {password_scrambles_whole(f.pass1), PASSWORD_UNUSABLE},
       {f.pass2 == f.pass1, PASSWORD_MISMATCH},
       {hp_fits(s.hp), HP_TOO_LONG},
+      {!has_control_bytes(s.hp), HP_HAS_CONTROL},
       {mail_fits(s.mail), MAIL_TOO_LONG},
+      {!has_control_bytes(s.mail), MAIL_HAS_CONTROL},
       {valid_mail(s.mail), MAIL_INVALID},
       {in_range(s.turn_time, 1, 10080), TURN_TIME_RANGE},
       {in_range(s.next_time, 1, 10080), NEXT_TIME_RANGE_CREATE},

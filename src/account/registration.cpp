@@ -45,12 +45,15 @@ std::optional<std::string> first_failed_check(const Registration& r) {
   return first_failure({
       {!r.name.empty(), NAME_EMPTY},
       {r.name.size() <= NAME_MAX_BYTES, NAME_TOO_LONG},
+      {!has_control_bytes(r.name), NAME_HAS_CONTROL},
       {r.icon >= 1 && r.icon <= ICON_COUNT, ICON_NOT_CHOSEN},
       {find_player(r.name) == 0, NAME_TAKEN},
       {find_icon_owner(r.icon) == 0, ICON_TAKEN},
       {mail_fits(r.mail), MAIL_TOO_LONG},
+      {!has_control_bytes(r.mail), MAIL_HAS_CONTROL},
       {r.mail.empty() || valid_mail(r.mail), MAIL_WRONG},
       {password_length_ok(r.pass1.size()), PASSWORD_LENGTH},
+      {!has_control_bytes(r.pass1), PASSWORD_HAS_CONTROL},
       {password_scrambles_whole(r.pass1), PASSWORD_UNUSABLE},
       {r.pass2 == r.pass1, PASSWORD_MISMATCH_REGISTRATION},
   });
