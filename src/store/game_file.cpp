@@ -122,6 +122,8 @@ GameFile open_game_file(uint32_t game, const char* mode, const char* no_game_mes
   int fd = open_locked(game_file_name(game), *m, st, no_game_message);
   // Tested under the lock: a creation that holds it may be about to save.
   if (!(m->flags & O_CREAT) && !whole_game(st)) no_game(no_game_message);
+  // A file that a creation takes over gets the mode of one it makes.
+  if ((m->flags & O_CREAT) && !whole_game(st)) (void)fchmod(fd, DATA_FILE_MODE);
   return GameFile{fd, game};
 }
 

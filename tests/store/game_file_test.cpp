@@ -184,9 +184,13 @@ TEST(GameFileOpen, AFileShorterThanOneImageHoldsNoGame) {
     }
     CgiSite site;
     site.write_file("data0001.cgi", std::string(size, '\x05'));
+    ASSERT_EQ(::chmod(site.path("data0001.cgi").c_str(), 0644), 0);
     EXPECT_EQ(run_probe(site, "create", {{"TURN", "7"}}).out, "created") << size;
     EXPECT_EQ(stored_turn_seconds(site), 7) << size;
     EXPECT_EQ(site.read_file("data0001.cgi").size(), 3788u) << size;
+    struct stat st{};
+    ASSERT_EQ(stat(site.path("data0001.cgi").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << size;
   }
   for (std::size_t size : {std::size_t{3788}, std::size_t{4000}}) {
     CgiSite site;
