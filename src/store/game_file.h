@@ -35,9 +35,10 @@ bool holds_game(const GameFile& file);
 // exclusive lock) or "rb" (read only, shared lock); "rb" and "rb+" never
 // create. The lock is waited for a bounded time. Any failure ends through
 // fatal_error("game data open") before anything is read or written; a
-// missing file, or one that holds no game, through fatal_error(no_game)
+// missing file, or one that holds no game, through fatal_error(no_game_message)
 // with errno ENOENT.
-GameFile open_game_file(uint32_t game, const char* mode, const char* no_game = "game data open");
+GameFile open_game_file(uint32_t game, const char* mode,
+                        const char* no_game_message = "game data open");
 
 // Reads the image over what memory holds: a file that ends early fills
 // memory as far as it goes and the rest keeps its value.
