@@ -1,5 +1,7 @@
-// A damaged game data file: any bytes, of any length, as data0001.cgi in a
-// scratch directory, opened, locked and loaded as every request does; then
+// A damaged game data file: any bytes, of one image's length or more (a
+// shorter file holds no game, and every request answers it as a missing one
+// before it loads anything), as data0001.cgi in a scratch directory,
+// opened, locked and loaded as every request does; then
 // the game page's schedule, which saves what it changed, and the whole game
 // page printed from the site's template, with the board, the standings and
 // the log. The file names no limit that load does not enforce: the player
@@ -265,6 +267,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < layout::FILE_SIZE) return 0;  // open_game_file would end the process
   write_file(game_file_name(GAME), std::string_view(reinterpret_cast<const char*>(data), size));
   unlink(log_file_name(GAME).c_str());
   const int64_t now = now_seconds();

@@ -38,9 +38,18 @@ bool valid_mail(std::string_view address) {
          address.find('.') != std::string_view::npos;
 }
 
+bool has_control_bytes(std::string_view text) {
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) return true;
+  }
+  return false;
+}
+
 // A password byte equal to its key byte scrambles to a NUL and ends the
 // stored text there; the site's key bytes lie outside ASCII and EUC-JP text,
-// so no text password meets one.
+// so no text password meets one, and a password that would meet a key
+// written by hand is refused (password_scrambles_whole).
 void scramble_password(char* out, const char* in) {
   const uint8_t* key = password_key();
   int n = 0;

@@ -29,9 +29,13 @@ std::optional<std::string> first_failed_check(const CreationForm& f) {
   const SettingsForm& s = f.settings;
   return first_failure({
       {password_length_ok(f.pass1.size()), PASSWORD_LENGTH},
+      {!has_control_bytes(f.pass1), PASSWORD_HAS_CONTROL},
+      {password_scrambles_whole(f.pass1), PASSWORD_UNUSABLE},
       {f.pass2 == f.pass1, PASSWORD_MISMATCH},
       {hp_fits(s.hp), HP_TOO_LONG},
+      {!has_control_bytes(s.hp), HP_HAS_CONTROL},
       {mail_fits(s.mail), MAIL_TOO_LONG},
+      {!has_control_bytes(s.mail), MAIL_HAS_CONTROL},
       {valid_mail(s.mail), MAIL_INVALID},
       {in_range(s.turn_time, 1, 10080), TURN_TIME_RANGE},
       {in_range(s.next_time, 1, 10080), NEXT_TIME_RANGE_CREATE},
@@ -44,9 +48,9 @@ std::optional<std::string> first_failed_check(const CreationForm& f) {
   });
 }
 
-// A creation that ends before its first save leaves no data file behind: an
-// empty file would block every later creation. The file is ours alone (it
-// was created exclusively) and still locked when this runs at exit.
+// A creation that ends before its first save leaves no data file behind.
+// The file holds no game and is still locked when this runs at exit; a
+// request waiting for it opens the name anew (store/game_file.h).
 bool creation_saved = false;
 void remove_unsaved_game_file() {
   if (!creation_saved) std::remove(game_file_name(GAME).c_str());
@@ -57,16 +61,17 @@ void remove_unsaved_game_file() {
 void create_game() {
   const CreationForm form{text_field("pass1"), text_field("pass2"), read_settings_form()};
   print_cgi_header();
-  if (game_file_exists(GAME)) show_template_page("o_error.html", GAME, GAME_EXISTS);
+  if (game_file_holds_game(GAME)) show_template_page("o_error.html", GAME, GAME_EXISTS);
   if (auto message = first_failed_check(form)) show_template_page("o_error2.html", GAME, *message);
 
   apply_settings_form(form.settings);
   scramble_password(player_table[0].password, form.pass1.data());
   game_header.state = STATE_CREATED;
 
-  // "wb" fails when the file exists, so of two creations at once only one
-  // gets past this line.
+  // Decided under the lock: of two creations at once only the first to
+  // lock finds no game, and a file that holds none is taken over.
   GameFile file = open_game_file(GAME, "wb");
+  if (holds_game(file)) show_template_page("o_error.html", GAME, GAME_EXISTS);
   std::atexit(remove_unsaved_game_file);
   start_game(GAME);  // writes the log's start entry; its failure ends here
   save_game(file);

@@ -45,12 +45,16 @@ std::optional<std::string> first_failed_check(const Registration& r) {
   return first_failure({
       {!r.name.empty(), NAME_EMPTY},
       {r.name.size() <= NAME_MAX_BYTES, NAME_TOO_LONG},
+      {!has_control_bytes(r.name), NAME_HAS_CONTROL},
       {r.icon >= 1 && r.icon <= ICON_COUNT, ICON_NOT_CHOSEN},
       {find_player(r.name) == 0, NAME_TAKEN},
       {find_icon_owner(r.icon) == 0, ICON_TAKEN},
       {mail_fits(r.mail), MAIL_TOO_LONG},
+      {!has_control_bytes(r.mail), MAIL_HAS_CONTROL},
       {r.mail.empty() || valid_mail(r.mail), MAIL_WRONG},
       {password_length_ok(r.pass1.size()), PASSWORD_LENGTH},
+      {!has_control_bytes(r.pass1), PASSWORD_HAS_CONTROL},
+      {password_scrambles_whole(r.pass1), PASSWORD_UNUSABLE},
       {r.pass2 == r.pass1, PASSWORD_MISMATCH_REGISTRATION},
   });
 }
@@ -112,7 +116,9 @@ void register_player() {
                  text_field("pass2"), form_int("icon")};
   if (!valid_game_number(game)) show_template_page("o_error2.html", game, PARAMETER_BAD_STOP);
   if (!game_file_exists(static_cast<uint32_t>(game))) fatal_error(DATA_FILE_MISSING);
-  GameFile file = open_game_file(static_cast<uint32_t>(game), "rb+");
+  // A file that holds no game is told apart under the lock, where a
+  // creation that made it may be about to save.
+  GameFile file = open_game_file(static_cast<uint32_t>(game), "rb+", DATA_FILE_MISSING);
   load_game(file);
   refuse_closed_game(game);
   if (strip_tags(r.name)) show_template_page("o_error2.html", game, NAME_HAS_TAG);

@@ -23,12 +23,18 @@ struct OpenMode {
   LockKind lock;
 };
 
-// O_EXCL: of two creations at the same moment only one can make the file.
+// "wb" has no O_EXCL: a creation opens a file that holds no game as well,
+// and decides under the lock, so that of two creations at the same moment
+// only the first to lock makes the game.
 constexpr OpenMode OPEN_MODES[] = {
-    {"wb", O_WRONLY | O_CREAT | O_EXCL, LockKind::exclusive},
+    {"wb", O_WRONLY | O_CREAT, LockKind::exclusive},
     {"rb+", O_RDWR, LockKind::exclusive},
     {"rb", O_RDONLY, LockKind::shared},
 };
+
+// A failed creation removes the file it made while it still holds the
+// lock; a request that opened that file meanwhile opens the name anew.
+constexpr int MAX_OPENS = 4;
 
 // The file holds scrambled passwords and mail addresses.
 constexpr mode_t DATA_FILE_MODE = 0600;
@@ -37,6 +43,29 @@ const OpenMode* find_mode(const char* mode) {
   for (const OpenMode& m : OPEN_MODES)
     if (std::strcmp(m.name, mode) == 0) return &m;
   return nullptr;
+}
+
+bool whole_game(const struct stat& st) {
+  return st.st_size >= static_cast<off_t>(layout::FILE_SIZE);
+}
+
+[[noreturn]] void no_game(const char* message) {
+  errno = ENOENT;
+  fatal_error(message);
+}
+
+// Opens and locks the file, until the file locked is still the one the
+// name gives.
+int open_locked(const std::string& name, const OpenMode& m, struct stat& st, const char* missing) {
+  for (int opens = 1;; ++opens) {
+    int fd = open(name.c_str(), m.flags | O_CLOEXEC, DATA_FILE_MODE);
+    if (fd < 0 && errno == ENOENT) no_game(missing);
+    if (fd < 0) fatal_error("game data open");
+    if (!lock_file(fd, m.lock) || fstat(fd, &st) != 0) fatal_error("game data open");
+    if (st.st_nlink > 0) return fd;
+    close(fd);
+    if (opens == MAX_OPENS) no_game(missing);
+  }
 }
 
 // Reads from offset 0 until the image is full or the file ends; returns
@@ -73,15 +102,28 @@ bool game_file_exists(uint32_t game) {
   return stat(game_file_name(game).c_str(), &st) == 0;
 }
 
-GameFile open_game_file(uint32_t game, const char* mode) {
+bool game_file_holds_game(uint32_t game) {
+  struct stat st{};
+  return stat(game_file_name(game).c_str(), &st) == 0 && whole_game(st);
+}
+
+bool holds_game(const GameFile& file) {
+  struct stat st{};
+  return fstat(file.fd, &st) == 0 && whole_game(st);
+}
+
+GameFile open_game_file(uint32_t game, const char* mode, const char* no_game_message) {
   const OpenMode* m = find_mode(mode);
   if (m == nullptr) {
     errno = EINVAL;
     fatal_error("game data open");
   }
-  int fd = open(game_file_name(game).c_str(), m->flags | O_CLOEXEC, DATA_FILE_MODE);
-  if (fd < 0) fatal_error("game data open");
-  if (!lock_file(fd, m->lock)) fatal_error("game data open");
+  struct stat st{};
+  int fd = open_locked(game_file_name(game), *m, st, no_game_message);
+  // Tested under the lock: a creation that holds it may be about to save.
+  if (!(m->flags & O_CREAT) && !whole_game(st)) no_game(no_game_message);
+  // A file that a creation takes over gets the mode of one it makes.
+  if ((m->flags & O_CREAT) && !whole_game(st)) (void)fchmod(fd, DATA_FILE_MODE);
   return GameFile{fd, game};
 }
 

@@ -18,15 +18,27 @@ struct GameFile {
 };
 
 std::string game_file_name(uint32_t game);
-// Looks without opening, so that a lock already held on the file survives.
-bool game_file_exists(uint32_t game);
 
-// Opens with "wb" (creates the file, mode 0600; fails if it exists), "rb+"
-// (read and write, exclusive lock) or "rb" (read only, shared lock); "rb"
-// and "rb+" never create. The lock is waited for a bounded time. Any
-// failure ends through fatal_error("game data open") before anything is
-// read or written.
-GameFile open_game_file(uint32_t game, const char* mode);
+// A file shorter than one whole image holds no game: it is what a creation
+// leaves when it is killed between making the file and its first save.
+// Such a file is answered as a missing one, and a creation takes it over.
+
+// Both look without opening, so that a lock already held on the file
+// survives: whether the file is there at all, and whether it holds a game.
+bool game_file_exists(uint32_t game);
+bool game_file_holds_game(uint32_t game);
+// Whether an open file holds a game, under its lock.
+bool holds_game(const GameFile& file);
+
+// Opens with "wb" (creates the file, mode 0600, or opens it as it is; the
+// caller goes on only when it holds no game), "rb+" (read and write,
+// exclusive lock) or "rb" (read only, shared lock); "rb" and "rb+" never
+// create. The lock is waited for a bounded time. Any failure ends through
+// fatal_error("game data open") before anything is read or written; a
+// missing file, or one that holds no game, through fatal_error(no_game_message)
+// with errno ENOENT.
+GameFile open_game_file(uint32_t game, const char* mode,
+                        const char* no_game_message = "game data open");
 
 // Reads the image over what memory holds: a file that ends early fills
 // memory as far as it goes and the rest keeps its value.

@@ -17,13 +17,32 @@ constexpr char8_t SUCCESS[] =
 
 TEST(CreateGame, ExistingGameIsRefusedWhateverTheFields) {
   AccountSite site;
-  site.write_file("data0001.cgi", "x");
+  const std::string game(layout::FILE_SIZE, 'x');
+  site.write_file("data0001.cgi", game);
   for (const Fields& fields : {Fields{{"mode", "create"}}, CREATION}) {
     CgiResult r = site.request(fields);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(page_body(r), error_page(u8"すでにゲームがあります"));
   }
-  EXPECT_EQ(site.read_file("data0001.cgi"), "x");
+  EXPECT_EQ(site.read_file("data0001.cgi"), game);
+}
+
+// What a creation killed before its first save leaves holds no game: the
+// next creation makes the game in it.
+TEST(CreateGame, AFileThatHoldsNoGameIsTakenOver) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, layout::FILE_SIZE - 1}) {
+    AccountSite site;
+    site.write_file("data0001.cgi", std::string(size, 'x'));
+    EXPECT_EQ(page_body(site.request({{"mode", "create"}})),
+              error2_page(u8"パスワードは４〜１６文字にしてください"))
+        << size;
+    EXPECT_EQ(page_body(site.request(CREATION)), error_page(SUCCESS)) << size;
+    const std::string image = site.data();
+    ASSERT_EQ(image.size(), layout::FILE_SIZE) << size;
+    EXPECT_EQ(slot_text(image, 0, layout::PASSWORD, layout::PASSWORD_SIZE), scrambled("adminpass"));
+    EXPECT_EQ(le32(image, layout::PLAYER_COUNT), 0);
+    EXPECT_EQ(page_body(site.request(CREATION)), error_page(u8"すでにゲームがあります"));
+  }
 }
 
 struct CheckCase {

@@ -41,9 +41,14 @@ class Reminder : public ::testing::Test {
     put_le32(image, slot_offset(slot, layout::REMINDER_SENT), time);
     site.set_data(image);
   }
-  void set_admin_mail(const std::string& mail) const {
-    Fields edit = with(CREATION, {{"mode", "edit"}, {"log", "1"}, {"pass", "adminpass"}, {"mail", mail}});
-    ASSERT_EQ(site.page(edit), error_page(u8"設定変更しました。"));
+  // Straight into the data file: the settings change refuses control bytes,
+  // but a file written by hand or by an older program may hold them.
+  void set_admin_mail(std::string mail) const {
+    ASSERT_LT(mail.size(), layout::MAIL_SIZE);
+    mail.resize(layout::MAIL_SIZE, '\0');
+    std::string image = site.data();
+    image.replace(slot_offset(0, layout::MAIL), layout::MAIL_SIZE, mail);
+    site.set_data(image);
   }
   std::string expected_message(const std::string& to, const std::string& password,
                                const std::string& body_hp) const {

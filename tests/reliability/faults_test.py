@@ -241,7 +241,8 @@ def kill_loop(program, seconds):
 
 def kill_creation(program, tries=150):
     """Creations killed at random moments: no game, a whole game, or (the
-    one window no exit handler covers) an empty file."""
+    one window no exit handler covers) an empty file, which holds no game:
+    the next creation takes it over."""
     outcomes = {"no data file": 0, "whole game": 0, "empty data file": 0}
     faults = []
     with tempfile.TemporaryDirectory(prefix="game-killcreate-") as root:
@@ -266,6 +267,11 @@ def kill_creation(program, tries=150):
                 outcomes["no data file"] += 1
             elif os.path.getsize(data) == 0:
                 outcomes["empty data file"] += 1
+                status, page, _ = gs.run(program, d, body=body)
+                image = gs.read(d, "data0001.cgi")
+                bad = gamefile.invariant_faults(image)
+                if status != 0 or bad:
+                    faults.append("try %d: creation over the empty file: status %d, %s" % (n, status, bad))
             else:
                 image = gs.read(d, "data0001.cgi")
                 bad = gamefile.invariant_faults(image)

@@ -61,6 +61,17 @@ TEST_F(GameFileIo, ANewFileIsReadableByItsOwnerAlone) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// open_game_file answers a file that holds no game as a missing one
+// (GameFileOpen below); load_game itself still reads such a file safely,
+// so these open it by hand.
+GameFile open_by_hand(const char* name) {
+  GameFile f;
+  f.fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  f.game = 1;
+  EXPECT_GE(f.fd, 0);
+  return f;
+}
+
 TEST_F(GameFileIo, AFileCutShortFillsMemoryAsFarAsItGoes) {
   // Memory before the load: what a previous step of the request left there.
   set_field_text(player_table[1].name, "memory1");
@@ -71,7 +82,7 @@ TEST_F(GameFileIo, AFileCutShortFillsMemoryAsFarAsItGoes) {
   file[316] = 2;                 // player_count
   file[344 + 164 + 4] = 9;       // slot 1's score, cut inside the record
   site.write_file("data0001.cgi", file);
-  GameFile f = open_game_file(1, "rb");
+  GameFile f = open_by_hand("data0001.cgi");
   load_game(f);
   close_game_file(f);
   EXPECT_EQ(game_header.turn_seconds, 60);
@@ -88,7 +99,7 @@ TEST_F(GameFileIo, AFileCutAfterTheHeaderKeepsEverySlotAsInMemory) {
   std::string file(344, '\0');
   file[336] = STATE_RUNNING;
   site.write_file("data0001.cgi", file);
-  GameFile f = open_game_file(1, "rb");
+  GameFile f = open_by_hand("data0001.cgi");
   load_game(f);
   close_game_file(f);
   EXPECT_EQ(game_header.state, STATE_RUNNING);
@@ -98,7 +109,7 @@ TEST_F(GameFileIo, AFileCutAfterTheHeaderKeepsEverySlotAsInMemory) {
 
 TEST_F(GameFileIo, AnEmptyFileLeavesTheStartState) {
   site.write_file("data0001.cgi", "");
-  GameFile f = open_game_file(1, "rb+");
+  GameFile f = open_by_hand("data0001.cgi");
   load_game(f);
   close_game_file(f);
   EXPECT_EQ(game_header.max_players, 20);
@@ -139,6 +150,13 @@ TEST_F(GameFileIo, DamagedFilesLoadIntoSafeState) {
   }
 }
 
+int32_t stored_turn_seconds(const CgiSite& site) {
+  std::string data = site.read_file("data0001.cgi");
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<uint8_t>(data[292 + i])) << (8 * i);
+  return static_cast<int32_t>(u);
+}
+
 TEST(GameFileOpen, MissingFilesAreNeverCreatedAndEndTheRequest) {
   for (const char* mode : {"rb", "rb+"}) {
     CgiSite site;
@@ -149,31 +167,67 @@ TEST(GameFileOpen, MissingFilesAreNeverCreatedAndEndTheRequest) {
   }
 }
 
-TEST(GameFileOpen, CreationRefusesAnExistingFileAndLeavesItAlone) {
+// A file shorter than one image is what a creation killed before its first
+// save leaves: no game. Requests answer it as a missing file and leave it as
+// it is; a creation takes it over. A whole game, or more, is a game.
+TEST(GameFileOpen, AFileShorterThanOneImageHoldsNoGame) {
+  const std::string missing = "Error : game data open : No such file or directory";
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{344}, std::size_t{3787}}) {
+    for (const char* mode : {"rb", "rb+"}) {
+      CgiSite site;
+      const std::string file(size, '\x05');
+      site.write_file("data0001.cgi", file);
+      CgiResult r = run_probe(site, "open", {{"MODE", mode}});
+      EXPECT_EQ(r.out, missing) << size << " " << mode;
+      EXPECT_EQ(r.status, 1) << size << " " << mode;
+      EXPECT_EQ(site.read_file("data0001.cgi"), file) << size << " " << mode;
+    }
+    CgiSite site;
+    site.write_file("data0001.cgi", std::string(size, '\x05'));
+    ASSERT_EQ(::chmod(site.path("data0001.cgi").c_str(), 0644), 0);
+    EXPECT_EQ(run_probe(site, "create", {{"TURN", "7"}}).out, "created") << size;
+    EXPECT_EQ(stored_turn_seconds(site), 7) << size;
+    EXPECT_EQ(site.read_file("data0001.cgi").size(), 3788u) << size;
+    struct stat st{};
+    ASSERT_EQ(stat(site.path("data0001.cgi").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << size;
+  }
+  for (std::size_t size : {std::size_t{3788}, std::size_t{4000}}) {
+    CgiSite site;
+    site.write_file("data0001.cgi", std::string(size, '\0'));
+    EXPECT_EQ(run_probe(site, "open", {{"MODE", "rb+"}}).out, "opened") << size;
+  }
+}
+
+TEST(GameFileOpen, CreationLeavesAWholeGameAlone) {
   CgiSite site;
   std::string old(3788, '\x05');
   site.write_file("data0001.cgi", old);
-  CgiResult r = run_probe(site, "open", {{"MODE", "wb"}});
-  EXPECT_EQ(r.out, "Error : game data open : File exists");
-  EXPECT_EQ(r.status, 1);
+  CgiResult r = run_probe(site, "create", {{"TURN", "7"}});
+  EXPECT_EQ(r.out, "exists");
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(site.read_file("data0001.cgi"), old);
 }
 
 TEST(GameFileOpen, OfManySimultaneousCreationsExactlyOneSucceeds) {
-  CgiSite site;
-  std::vector<CgiProcess> procs;
-  for (int i = 0; i < 20; ++i) procs.push_back(start_probe(site, "open", {{"MODE", "wb"}}));
-  int created = 0;
-  for (CgiProcess& p : procs) {
-    CgiResult r = finish(p);
-    if (r.status == 0) {
-      EXPECT_EQ(r.out, "opened");
-      ++created;
-    } else {
-      EXPECT_EQ(r.out, "Error : game data open : File exists");
+  for (bool empty_file_first : {false, true}) {
+    CgiSite site;
+    if (empty_file_first) site.write_file("data0001.cgi", "");
+    std::vector<CgiProcess> procs;
+    for (int i = 0; i < 20; ++i) procs.push_back(start_probe(site, "create", {{"TURN", std::to_string(i + 1)}}));
+    int created = 0;
+    for (CgiProcess& p : procs) {
+      CgiResult r = finish(p);
+      EXPECT_EQ(r.status, 0) << r.out;
+      if (r.out == "created") {
+        ++created;
+      } else {
+        EXPECT_EQ(r.out, "exists");
+      }
     }
+    EXPECT_EQ(created, 1) << empty_file_first;
+    EXPECT_EQ(site.read_file("data0001.cgi").size(), 3788u);
   }
-  EXPECT_EQ(created, 1);
 }
 
 TEST(GameFileOpen, ReadersShareTheLock) {
@@ -214,13 +268,6 @@ TEST(GameFileOpen, ALockHeldTooLongEndsTheRequestUntouched) {
   log_lock.release();
   EXPECT_EQ(site.read_file("data0001.cgi"), data);
   EXPECT_EQ(site.read_file("bbsd0001.log"), "entry\n");
-}
-
-int32_t stored_turn_seconds(const CgiSite& site) {
-  std::string data = site.read_file("data0001.cgi");
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<uint8_t>(data[292 + i])) << (8 * i);
-  return static_cast<int32_t>(u);
 }
 
 // Many requests at once, each open, load, change, save: none may be lost.

@@ -2,6 +2,8 @@
 // so that tests can run the real code in real, concurrent processes the way
 // game.cgi's handlers do:
 //   PROBE=open       open_game_file(GAME, MODE), then close
+//   PROBE=create     open "wb"; "exists" when the file holds a game, else
+//                    save (turn_seconds TURN) and "created"
 //   PROBE=increment  open "rb+", load, turn_seconds + 1 (and append ENTRY
 //                    to the log when given), save, close
 //   PROBE=append     append_log(ENTRY, GAME)
@@ -45,6 +47,18 @@ void increment() {
   out("ok");
 }
 
+void create() {
+  GameFile f = open_game_file(game(), "wb");
+  if (holds_game(f)) {
+    out("exists");
+    return;
+  }
+  game_header.turn_seconds = std::atoi(env("TURN").c_str());
+  save_game(f);
+  close_game_file(f);
+  out("created");
+}
+
 void page() {
   if (env("LOAD") == "1") {
     GameFile f = open_game_file(game(), "rb");
@@ -77,6 +91,8 @@ int main() {
     GameFile f = open_game_file(game(), env("MODE").c_str());
     close_game_file(f);
     out("opened");
+  } else if (op == "create") {
+    create();
   } else if (op == "increment") {
     increment();
   } else if (op == "append") {
