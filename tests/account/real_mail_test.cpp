@@ -145,7 +145,14 @@ TEST_F(RealMailAgent, APasswordHoldingALoneDotLineArrivesWhole) {
   const std::string recipient = new_recipient("dot");
   const std::string password = "pwm1\n.\nX-Evil: y";
   site.create();
-  site.register_player("dotty", 1, recipient, password);
+  site.register_player("dotty", 1, recipient, "plainpass");
+  // Registration now refuses line ends in a password; a file written before
+  // that may still hold one, and its mail must still arrive whole.
+  std::string image = site.data();
+  std::string stored = scrambled(password);
+  stored.resize(layout::PASSWORD_SIZE, '\0');
+  image.replace(slot_offset(1, layout::PASSWORD), layout::PASSWORD_SIZE, stored);
+  site.set_data(image);
   ASSERT_EQ(page_body(remind("dotty", recipient)), error_page(u8"メールを送信しました。"));
   const std::string id = queued_message_for(recipient);
   ASSERT_FALSE(id.empty());
