@@ -6,6 +6,10 @@ set -euo pipefail
 # lld links game.cgi with the code that requests run side by side (CMakeLists.txt).
 # tzdata: the local time tests compare every zone file under /usr/share/zoneinfo.
 packages=(cmake g++ make lld libgtest-dev curl wrk clang libclang-rt-dev lighttpd exim4-daemon-light chromium fonts-ipafont-gothic tzdata)
+# The deployment tests (tests/deploy/) install the site under Debian's Apache
+# and nginx with fcgiwrap, as docs/DEPLOY.md shows; spawn-fcgi starts fcgiwrap
+# where systemd does not.
+packages+=(apache2 nginx fcgiwrap spawn-fcgi)
 # The browser test runs on Node.js with npm; the machine's own are used when present.
 command -v npm >/dev/null || packages+=(nodejs npm)
 # The load and fault tests (tests/reliability/) are python3 with its standard library.
