@@ -71,6 +71,15 @@ if [ -z "$start" ]; then start=$(TZ=$zone date '+%Y-%m-%d %H:%M'); fi
   fail "--start wants 'YYYY-MM-DD HH:MM': $start"
 yy=${BASH_REMATCH[1]} md=$((10#${BASH_REMATCH[2]})) dd=$((10#${BASH_REMATCH[3]}))
 hh=$((10#${BASH_REMATCH[4]})) mm=$((10#${BASH_REMATCH[5]}))
+shown=$(printf '%04d-%02d-%02d %02d:%02d' "$yy" "$md" "$dd" "$hh" "$mm")
+# game.cgi reads the start as a local time with daylight saving off (mktime
+# with tm_isdst 0): during summer time it would start an hour late. Sent are
+# the fields that it reads as the moment wanted.
+want=$(TZ=$zone date -d "$shown" +%s 2>/dev/null) || fail "no such time in $zone: $shown"
+as_utc=$(date -u -d "$shown" +%s)
+read_as=$(TZ=$zone perl -MPOSIX -e 'print mktime(0, $ARGV[4], $ARGV[3], $ARGV[2], $ARGV[1] - 1, $ARGV[0] - 1900, 0, 0, 0)' \
+  "$yy" "$md" "$dd" "$hh" "$mm")
+read -r yy md dd hh mm < <(date -u -d "@$((want + as_utc - read_as))" '+%Y %-m %-d %-H %-M')
 
 if [ -n "${GAME_ADMIN_PASSWORD:-}" ]; then
   password=$GAME_ADMIN_PASSWORD
@@ -113,4 +122,4 @@ text=$(printf '%s' "$page" | sed -e '1,/^\r\{0,1\}$/d' -e 's/<[^>]*>/ /g' | tr -
 if [ "$status" -ne 0 ] || ! [ -e "$dir/data0001.cgi" ] || ! grep -q 'ゲームを作成しました' <<<"$text"; then
   fail "game.cgi did not create the game (exit status $status): ${text:-no page}"
 fi
-printf "create-game: created game 1 in %s, first start %04d-%02d-%02d %02d:%02d (%s); play at .../game.cgi?log=1\n" "$dir" "$yy" "$md" "$dd" "$hh" "$mm" "$zone" >&2
+printf "create-game: created game 1 in %s, first start %s (%s); play at .../game.cgi?log=1\n" "$dir" "$shown" "$zone" >&2

@@ -52,7 +52,7 @@ write_lighttpd_conf() {  # file, htdocs, error log
 server.document-root = "$2"
 server.bind = "127.0.0.1"
 server.port = $port
-server.modules += ( "mod_access", "mod_setenv", "mod_deflate", "mod_cgi" )
+server.modules += ( "mod_setenv", "mod_access", "mod_deflate", "mod_cgi" )
 # game.cgi writes its diagnostics to stderr.
 server.breakagelog = "$3"
 index-file.names = ( "index.html" )

@@ -374,6 +374,9 @@ def check_game(site):
     g = gamefile.decode(gs.read(site.dir, "data0001.cgi"))
     if g["player_count"] != 2 or g["state"] != 1:
         faults.append("the stored game has %d players, state %d" % (g["player_count"], g["state"]))
+    # Created to start at the present minute, also under summer time.
+    if not time.time() - 300 < g["start_time"] <= time.time():
+        faults.append("the game starts at %s, not at its creation" % time.ctime(g["start_time"]))
     return faults
 
 
