@@ -52,7 +52,7 @@ Alias "$path/" "$dir/"
     # on the static ones.
     AddDefaultCharset Off
     AddCharset EUC-JP .html .css .js .txt
-    # The times of the game; Apache passes its own TZ to no program.
+    # The times of the game, whatever Apache's own environment holds.
     SetEnv TZ $zone
     Require all denied
     <FilesMatch "$allowed">

@@ -10,10 +10,10 @@ files' modes and owners must keep other local users out, and an upgrade
 under traffic must not fail a request. Every server that the test starts is
 stopped by its own pid. Runs as root (it installs into /etc and adds a user).
 
-  tests/deploy/deploy_test.py [--only apache,nginx,lighttpd] [--bench]
+  tests/deploy/deploy_test.py [--only apache,nginx,lighttpd] [--bench] [--fcgi-children N]
 
 --bench: afterwards, requests per second of the game page (wrk, 8 and 64
-clients) under each server.
+clients) under each server. --fcgi-children: fcgiwrap's children (8).
 """
 
 import argparse
@@ -44,6 +44,7 @@ BASE = "/var/tmp/game-cgi-deploy-test"
 APACHE_CONFDIR = "/etc/apache2-gamecgitest"  # an instance of Apache of its own
 OTHER_USER = "gamecgi-other"                 # a local user who must read nothing
 ADMIN_PASSWORD = "adminpass"
+FCGI_CHILDREN = 8
 MARK = b"NOT-FOR-THE-WEB"                     # in every private decoy file
 REGISTERED = "登録完了しました"
 
@@ -195,6 +196,9 @@ def deploy_apache(work, stoppers):
         os.makedirs(d + suffix, exist_ok=True)
     env = {"APACHE_CONFDIR": APACHE_CONFDIR}
     run([os.path.join(SCRIPTS, "deploy-apache.sh"), site.dir], env=env)
+    site.setup_faults += doc_faults("<!-- written by scripts/deploy-apache.sh",
+                                    os.path.join(APACHE_CONFDIR, "conf-available", "game-cgi.conf"),
+                                    [(site.dir, "/var/www/game")])
     log = open(os.path.join(work, "apache.out"), "wb")
     proc = subprocess.Popen(["bash", "-c", '. "$APACHE_CONFDIR/envvars" && exec apache2 -d "$APACHE_CONFDIR" -DFOREGROUND'],
                             env=dict(os.environ, **env), stdout=log, stderr=subprocess.STDOUT)
@@ -229,8 +233,12 @@ def deploy_nginx(work, stoppers):
         f.write(text)
     env = {"NGINX_CONFDIR": confdir}
     run([os.path.join(SCRIPTS, "deploy-nginx.sh"), site.dir, "--server-name", "game.test",
-         "--port", str(port), "--children", "8"], env=env)
-    faults = []
+         "--port", str(port), "--children", str(FCGI_CHILDREN)], env=env)
+    faults = doc_faults("<!-- written by scripts/deploy-nginx.sh",
+                        os.path.join(confdir, "sites-available", "game-cgi"),
+                        [(site.dir, "/var/www/game"), ("game.test", "game.example.org"),
+                         ("listen %d;" % port, "listen 80;"), ("[::]:%d;" % port, "[::]:80;"),
+                         (site.zone, "Asia/Tokyo")])
     t = subprocess.run(["nginx", "-t", "-c", main], capture_output=True, text=True)
     if "[warn]" in t.stderr or t.returncode != 0:
         faults.append("nginx -t: %s" % t.stderr.strip())
@@ -244,8 +252,8 @@ def deploy_nginx(work, stoppers):
         time.sleep(0.1)
     with open(pidfile) as f:
         fcgi_pids = [int(p) for p in f.read().split()]
-    if len(fcgi_pids) != 8:
-        faults.append("fcgiwrap runs %d children, not the 8 asked for" % len(fcgi_pids))
+    if len(fcgi_pids) != FCGI_CHILDREN:
+        faults.append("fcgiwrap runs %d children, not the %d asked for" % (len(fcgi_pids), FCGI_CHILDREN))
 
     def stop_fcgiwrap():
         out = []
@@ -279,6 +287,31 @@ def deploy_lighttpd(work, stoppers):
     site.wait_ready(proc, 600)
     create_game(site)
     return site
+
+
+DOC = os.path.join(REPO, "docs", "DEPLOY.md")
+
+
+def doc_block(marker):
+    """The fenced block that follows a marker comment in docs/DEPLOY.md."""
+    with open(DOC, encoding="utf-8") as f:
+        text = f.read()
+    m = re.search(re.escape(marker) + r"[^\n]*\n```[a-z]*\n(.*?)\n```", text, re.S)
+    return m.group(1) if m else None
+
+
+def doc_faults(marker, written, replacements):
+    """The file a script wrote, with the doc's example values put in, must
+    be the doc's quote of it."""
+    with open(written) as f:
+        text = f.read().rstrip("\n")
+    for old, new in replacements:
+        text = text.replace(old, new)
+    quoted = doc_block(marker)
+    if quoted != text:
+        return ["docs/DEPLOY.md's quote of %s differs from what the script writes:\n%s"
+                % (os.path.basename(written), text)]
+    return []
 
 
 DEPLOYMENTS = {"apache": deploy_apache, "nginx": deploy_nginx, "lighttpd": deploy_lighttpd}
@@ -495,7 +528,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--only", default="apache,nginx,lighttpd")
     ap.add_argument("--bench", action="store_true")
+    ap.add_argument("--fcgi-children", type=int, default=8)
     args = ap.parse_args()
+    global FCGI_CHILDREN
+    FCGI_CHILDREN = args.fcgi_children
     if os.geteuid() != 0:
         print("deploy_test: needs root (it installs into /etc and adds a user)", file=sys.stderr)
         return 1
