@@ -13,19 +13,24 @@
 # --port        the port, 80 by default.
 # --children    fcgiwrap's processes, each running one request at a time;
 #               twice the processors by default.
+# --socket      the socket of an fcgiwrap of your own (for instance one that
+#               runs as the game's own user); Debian's fcgiwrap is then left
+#               alone.
 # NGINX_CONFDIR names another configuration than /etc/nginx.
 set -euo pipefail
 
 fail() { echo "deploy-nginx: $*" >&2; exit 1; }
 
 dir="" name="" port=80 children=$((2 * $(nproc)))
-socket=/run/fcgiwrap.socket  # Debian's, under systemd and the init script alike
+debian_socket=/run/fcgiwrap.socket  # under systemd and the init script alike
+socket=$debian_socket
 while (($#)); do
   case $1 in
     --server-name) name=${2:?}; shift 2 ;;
     --port) port=${2:?}; shift 2 ;;
     --children) children=${2:?}; shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    --socket) socket=${2:?}; shift 2 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     -*) fail "unknown option: $1 (see --help)" ;;
     *) [ -z "$dir" ] || fail "one directory only (see --help)"; dir=$1; shift ;;
   esac
@@ -34,6 +39,7 @@ done
 [[ $name =~ ^[A-Za-z0-9.-]+$ ]] || fail "--server-name wants a host name: '$name'"
 [[ $port =~ ^[0-9]{1,5}$ ]] && ((port >= 1 && port <= 65535)) || fail "not a port number: $port"
 [[ $children =~ ^[0-9]+$ ]] && ((children >= 1)) || fail "not a number of children: $children"
+[[ $socket =~ ^/[A-Za-z0-9._/-]+$ ]] || fail "not a socket path: $socket"
 [ -x "$dir/game.cgi" ] && [ -f "$dir/zone.js" ] || fail "$dir holds no installed site (scripts/install-site.sh)"
 dir=$(cd "$dir" && pwd -P)
 zone=$(sed -n 's/^window\.GAME_ZONE = "\([A-Za-z0-9_+:,.\/-]*\)";$/\1/p' "$dir/zone.js")
@@ -88,21 +94,23 @@ echo "deploy-nginx: wrote and enabled $confdir/sites-available/game-cgi" >&2
 
 # fcgiwrap's children: the init script (no systemd) starts FCGI_CHILDREN
 # through spawn-fcgi; under systemd one fcgiwrap forks them (-c).
-defaults=/etc/default/fcgiwrap
-if [ -d /etc/default ]; then
+if [ "$socket" != "$debian_socket" ]; then
+  restart="start your fcgiwrap on $socket, then nginx -s reload"
+else
+  defaults=/etc/default/fcgiwrap
   touch "$defaults"
   sed -i '/^FCGI_CHILDREN=/d' "$defaults"
   echo "FCGI_CHILDREN=$children" >>"$defaults"
+  if [ -d /run/systemd/system ]; then
+    mkdir -p /etc/systemd/system/fcgiwrap.service.d
+    printf '[Service]\nEnvironment=DAEMON_OPTS="-f -c %s"\n' "$children" >/etc/systemd/system/fcgiwrap.service.d/children.conf
+    systemctl daemon-reload
+    restart="systemctl enable fcgiwrap.socket && systemctl restart fcgiwrap.socket fcgiwrap.service && systemctl reload nginx"
+  else
+    restart="/etc/init.d/fcgiwrap restart && nginx -s reload (or /etc/init.d/nginx start)"
+  fi
+  echo "deploy-nginx: fcgiwrap runs $children children" >&2
 fi
-if [ -d /run/systemd/system ]; then
-  mkdir -p /etc/systemd/system/fcgiwrap.service.d
-  printf '[Service]\nEnvironment=DAEMON_OPTS="-f -c %s"\n' "$children" >/etc/systemd/system/fcgiwrap.service.d/children.conf
-  systemctl daemon-reload
-  restart="systemctl enable fcgiwrap.socket && systemctl restart fcgiwrap.socket fcgiwrap.service && systemctl reload nginx"
-else
-  restart="/etc/init.d/fcgiwrap restart && nginx -s reload (or /etc/init.d/nginx start)"
-fi
-echo "deploy-nginx: fcgiwrap runs $children children" >&2
 
 if [ "$confdir" = /etc/nginx ]; then nginx -t -q; else nginx -t -q -c "$confdir/nginx.conf"; fi ||
   fail "nginx refused its configuration"
