@@ -24,6 +24,10 @@
 # --mine-range N      blast radius, 2 by default
 # --mine-bonus N      cells to capture in one claim for one more mine, 5
 set -euo pipefail
+# Texts arrive in the caller's character set; game.cgi takes EUC-JP, as the
+# creation page sends it.
+charset=$(locale charmap 2>/dev/null || true)
+case $charset in ''|ANSI_X3.4-1968|ASCII) charset=UTF-8 ;; esac
 export LC_ALL=C
 
 fail() { echo "create-game: $*" >&2; exit 1; }
@@ -90,6 +94,9 @@ elif [ -t 0 ]; then
 else
   IFS= read -r password || [ -n "$password" ] || fail "no password on standard input"
 fi
+
+password=$(iconv -f "$charset" -t EUC-JP <<<"$password" 2>/dev/null) || fail "the password cannot be written in EUC-JP"
+hp=$(iconv -f "$charset" -t EUC-JP <<<"$hp" 2>/dev/null) || fail "--hp cannot be written in EUC-JP"
 
 urlencode() {  # every byte but the unreserved ones as %XX
   local s=$1 out="" c i
