@@ -479,9 +479,15 @@ def check_files(site):
 
 def check_upgrade(site):
     """The install step again, while the game page is being fetched: no
-    request fails, and game.conf and the game stay as they were."""
+    request fails, game.conf and the game stay as they were, and game.conf
+    is the server's user's alone again."""
     faults, failures, done = [], [], threading.Event()
+    conf = os.path.join(site.dir, "game.conf")
     conf_before = gs.read(site.dir, "game.conf")
+    # As a hand-written one often is: root's, readable by all. The install
+    # step gives it to the server's user alone.
+    os.chown(conf, 0, 0)
+    os.chmod(conf, 0o644)
 
     def fetch():
         while not done.is_set():
@@ -505,6 +511,9 @@ def check_upgrade(site):
         faults.append("%d requests failed during the upgrade, e.g. %s" % (len(failures), failures[0]))
     if gs.read(site.dir, "game.conf") != conf_before:
         faults.append("the upgrade changed game.conf")
+    st = os.stat(conf)
+    if st.st_mode & 0o777 != 0o600 or pwd.getpwuid(st.st_uid).pw_name != site.user:
+        faults.append("after the upgrade game.conf is %04o %s" % (st.st_mode & 0o777, pwd.getpwuid(st.st_uid).pw_name))
     g = gamefile.decode(gs.read(site.dir, "data0001.cgi"))
     if g["player_count"] != 2:
         faults.append("after the upgrade the game has %d players" % g["player_count"])
