@@ -7,6 +7,13 @@ set -euo pipefail
 # tzdata: the local time tests compare every zone file under /usr/share/zoneinfo.
 # strace: a test holds a creation at its lock with strace's fault injection.
 packages=(cmake g++ make lld libgtest-dev curl wrk clang libclang-rt-dev lighttpd exim4-daemon-light chromium fonts-ipafont-gothic tzdata strace)
+# The deployment tests (tests/deploy/) install the site under Debian's Apache
+# and nginx with fcgiwrap, as docs/DEPLOY.md shows; spawn-fcgi starts fcgiwrap
+# where systemd does not. The tests start the servers themselves on ports of
+# their own: the packages must not start them on port 80 (where the second
+# of Apache and nginx would fail to start, and its installation with it).
+servers=(apache2 nginx fcgiwrap spawn-fcgi)
+packages+=("${servers[@]}")
 # The browser test runs on Node.js with npm; the machine's own are used when present.
 command -v npm >/dev/null || packages+=(nodejs npm)
 # The load and fault tests (tests/reliability/) are python3 with its standard library.
@@ -21,5 +28,12 @@ if ((${#missing[@]})); then
     exit 1
   fi
   apt-get update -q
+  policy=/usr/sbin/policy-rc.d
+  if [ ! -e "$policy" ]; then
+    # Debian's way of keeping package scripts from starting a service: 101.
+    printf '#!/bin/sh\ncase "$1" in apache2*|apache-htcacheclean*|nginx*|fcgiwrap*) exit 101 ;; esac\nexit 0\n' >"$policy"
+    chmod 0755 "$policy"
+    trap 'rm -f "$policy"' EXIT
+  fi
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the release build (the static game.cgi that is served),
 # a second build under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# browser end-to-end test (tests/browser/), the load and fault tests
+# browser end-to-end test (tests/browser/), the deployments under Apache,
+# nginx and lighttpd (tests/deploy/), the load and fault tests
 # (tests/reliability/run.sh) and the fuzz targets (fuzz/run.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +26,17 @@ run_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON
 # The browser end-to-end test: Debian's chromium against the real server,
 # which the test starts with scripts/serve.sh on a free port.
 (cd tests/browser && npm ci --no-audit --no-fund --silent && npm test --silent)
+
+# The site deployed as docs/DEPLOY.md shows, under Debian's Apache, nginx with
+# fcgiwrap and serve.sh's lighttpd, each on a port of its own. It installs
+# into /etc and adds a local user: CI must run it, elsewhere only root does.
+if [ "$(id -u)" -eq 0 ]; then
+  python3 tests/deploy/deploy_test.py
+elif [ "${CI:-}" = true ]; then
+  echo "run-tests: the deployment test needs root" >&2; exit 1
+else
+  echo "run-tests: skipping the deployment test (needs root)" >&2
+fi
 
 # Load through the served site, killed requests, a full disk, missing files.
 tests/reliability/run.sh

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds game.cgi and serves the game with lighttpd on 127.0.0.1, in the
-# foreground; Ctrl-C stops it. Running it again keeps the game: game.conf and
-# the game's data and log files are never overwritten.
+# Installs the game (scripts/install-site.sh) and serves it with lighttpd on
+# 127.0.0.1, in the foreground; Ctrl-C stops it. Running it again keeps the
+# game: game.conf and the game's data and log files are never overwritten.
 #
 #   scripts/serve.sh [--port N] [--dir DIR] [--tz ZONE]
 #
@@ -9,7 +9,8 @@
 # --dir  (or GAME_SITE_DIR): the site directory, site-run/ of the checkout by
 #        default. DIR/htdocs holds game.cgi, its templates, images, game.conf
 #        and the game's files; DIR holds the server's configuration and the
-#        program's error output (cgi-stderr.log).
+#        program's error output (cgi-stderr.log). The site is the current
+#        user's; create the game at /create.html.
 # --tz   (or GAME_TZ): the time zone of the game's times, the host's by default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,21 +27,12 @@ while (($#)); do
     --port) port=${2:?}; shift 2 ;;
     --dir) dir=${2:?}; shift 2 ;;
     --tz) tz=${2:?}; shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) fail "unknown argument: $1 (see --help)" ;;
   esac
 done
 if ! [[ $port =~ ^[0-9]{1,5}$ ]] || ((10#$port < 1 || 10#$port > 65535)); then fail "not a port number: $port"; fi
 port=$((10#$port))
-
-host_zone() {
-  if [ -n "${TZ:-}" ]; then echo "$TZ"
-  elif [ -s /etc/timezone ]; then head -n1 /etc/timezone
-  elif [ -L /etc/localtime ]; then readlink /etc/localtime | sed 's|.*/zoneinfo/||'
-  else echo UTC
-  fi
-}
-[ -n "$tz" ] || tz=$(host_zone)
 
 install_lighttpd() {
   command -v lighttpd >/dev/null && return
@@ -54,70 +46,13 @@ install_lighttpd() {
   command -v lighttpd >/dev/null || fail "lighttpd was installed but cannot be found on PATH"
 }
 
-build() {
-  echo "serve: building the release binary" >&2
-  if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j "$(nproc)"; } >&2; then
-    fail "the build failed; see the compiler's messages above"
-  fi
-}
-
-# Every byte of the key lies in 0x80-0x8D or 0x90-0xA0, where no byte of an
-# ASCII or EUC-JP text lies: a password byte equal to its key byte would
-# scramble to a zero and cut the stored password short.
-new_password_key() {
-  local key="" b v
-  while ((${#key} < 32)); do
-    for b in $(od -An -tu1 -N64 /dev/urandom); do
-      v=$((b % 32))
-      ((v == 31)) && continue
-      ((v < 14)) && b=$((0x80 + v)) || b=$((0x90 + v - 14))
-      key+=$(printf '%02x' "$b")
-      ((${#key} == 32)) && break
-    done
-  done
-  echo "$key"
-}
-
-write_conf() {  # the settings file, only when there is none yet
-  local conf=$1
-  if [ -e "$conf" ]; then
-    [ -z "$(find "$conf" -perm /077)" ] || echo "serve: warning: $conf is readable by others; chmod 600 it" >&2
-    return
-  fi
-  (
-    umask 077
-    set -o noclobber
-    cat >"$conf" <<EOF
-# Settings of this game.cgi installation. Secret: readable by the web
-# server's user only, never served. Never change password_key while a game
-# runs: every stored password would stop working.
-password_key = $(new_password_key)
-trusted_forwarder_address =
-# credit_url = ./
-# credit_text = game.cgi
-EOF
-  )
-  echo "serve: wrote $conf with a new password_key" >&2
-}
-
-lay_out_site() {  # htdocs directory
-  local htdocs=$1
-  mkdir -p "$htdocs/gifs"
-  cp site/o_*.html site/index.html site/create.html site/game.css site/game.js "$htdocs/"
-  cp site/gifs/*.gif "$htdocs/gifs/"
-  # Replaced in one step, so that a request never runs a half-copied program.
-  cp build/game.cgi "$htdocs/.game.cgi.new"
-  mv -f "$htdocs/.game.cgi.new" "$htdocs/game.cgi"
-  write_conf "$htdocs/game.conf"
-}
-
 write_lighttpd_conf() {  # file, htdocs, error log
   cat >"$1" <<EOF
 # Written by scripts/serve.sh; rewritten on every start.
 server.document-root = "$2"
 server.bind = "127.0.0.1"
 server.port = $port
-server.modules += ( "mod_access", "mod_setenv", "mod_cgi" )
+server.modules += ( "mod_setenv", "mod_access", "mod_deflate", "mod_cgi" )
 # game.cgi writes its diagnostics to stderr.
 server.breakagelog = "$3"
 index-file.names = ( "index.html" )
@@ -127,14 +62,29 @@ mimetype.assign = (
   ".html" => "text/html; charset=EUC-JP",
   ".css" => "text/css; charset=EUC-JP",
   ".js" => "text/javascript; charset=EUC-JP",
+  ".txt" => "text/plain; charset=EUC-JP",
   ".gif" => "image/gif",
+  ".png" => "image/png",
+  ".ico" => "image/vnd.microsoft.icon",
+  ".svg" => "image/svg+xml",
+  ".webmanifest" => "application/manifest+json",
 )
 # Only the program, the static pages and the images are served. Everything
 # else in the directory (game.conf, data*.cgi, the logs bbsd*, bbsd_tmp, the
-# o_*.html templates) is refused.
-\$HTTP["url"] !~ "^/(index\\.html|create\\.html|game\\.css|game\\.js|game\\.cgi|gifs/[-0-9a-z]+\\.gif)?\$" {
+# o_*.html templates, backups and editors' files) is refused.
+\$HTTP["url"] !~ "^/((?!o_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|game\\.cgi|gifs/[-0-9a-z]+\\.gif)?\$" {
   url.access-deny = ( "" )
 }
+# No sniffing of types, no framing by other sites, no address sent away.
+setenv.add-response-header = (
+  "X-Content-Type-Options" => "nosniff",
+  "Content-Security-Policy" => "frame-ancestors 'none'",
+  "X-Frame-Options" => "DENY",
+  "Referrer-Policy" => "same-origin",
+)
+# The pages, the game's too (25 KB of table), are sent compressed.
+deflate.mimetypes = ( "text/html", "text/css", "text/javascript", "text/plain" )
+deflate.allowed-encodings = ( "gzip", "deflate" )
 # game.cgi is the only CGI program. lighttpd passes none of its own
 # environment to it, so the time zone is set here.
 \$HTTP["url"] == "/game.cgi" {
@@ -150,10 +100,11 @@ port_in_use() {
 
 install_lighttpd
 port_in_use "$port" && fail "port $port on 127.0.0.1 is already in use; choose another with --port"
-build
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
-lay_out_site "$dir/htdocs"
+scripts/install-site.sh "$dir/htdocs" ${tz:+--tz "$tz"} || fail "the installation in $dir/htdocs failed"
+# The zone that the install step settled on (the host's unless --tz).
+tz=$(sed -n 's/^window\.GAME_ZONE = "\(.*\)";$/\1/p' "$dir/htdocs/zone.js")
 write_lighttpd_conf "$dir/lighttpd.conf" "$dir/htdocs" "$dir/cgi-stderr.log"
 lighttpd -tt -f "$dir/lighttpd.conf" >/dev/null || fail "lighttpd refused its configuration $dir/lighttpd.conf"
 port_in_use "$port" && fail "port $port on 127.0.0.1 is already in use; choose another with --port"

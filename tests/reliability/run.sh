@@ -6,7 +6,7 @@
 #
 # --quick: fewer requests and a shorter kill loop, for a check by hand.
 # Expects build/ (release) and, when present, build-sanitize/ to be built;
-# scripts/serve.sh rebuilds build/ only when it is out of date.
+# scripts/serve.sh builds its own game.cgi (build-site/) through the install step.
 set -euo pipefail
 cd "$(dirname "$0")"
 repo=$(cd ../.. && pwd)

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Serves an installed site (scripts/install-site.sh) under Debian's Apache 2.4
+# at http://HOST/game/: writes conf-available/game-cgi.conf, enables it and
+# the modules it needs, and checks the configuration. Reload Apache after it
+# (systemctl reload apache2, or apache2ctl graceful without systemd).
+#
+#   scripts/deploy-apache.sh DIR [--path /game]
+#
+# DIR    the site directory, as installed with --user www-data.
+# --path the address of the game on the server, /game by default.
+# APACHE_CONFDIR names another instance of Apache than /etc/apache2 (see
+# /usr/share/doc/apache2/README.multiple-instances).
+set -euo pipefail
+
+fail() { echo "deploy-apache: $*" >&2; exit 1; }
+
+dir="" path=/game
+while (($#)); do
+  case $1 in
+    --path) path=${2:?}; shift 2 ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    -*) fail "unknown option: $1 (see --help)" ;;
+    *) [ -z "$dir" ] || fail "one directory only (see --help)"; dir=$1; shift ;;
+  esac
+done
+[ -n "$dir" ] || fail "no site directory given (see --help)"
+[[ $path =~ ^(/[A-Za-z0-9._-]+)+$ ]] || fail "not an address path: $path"
+[ -x "$dir/game.cgi" ] && [ -f "$dir/zone.js" ] || fail "$dir holds no installed site (scripts/install-site.sh)"
+dir=$(cd "$dir" && pwd -P)
+zone=$(sed -n 's/^window\.GAME_ZONE = "\([A-Za-z0-9_+:,.\/-]*\)";$/\1/p' "$dir/zone.js")
+[ -n "$zone" ] || fail "$dir/zone.js names no time zone"
+confdir=${APACHE_CONFDIR:-/etc/apache2}
+[ -d "$confdir/conf-available" ] || fail "no $confdir/conf-available: is Debian's apache2 installed?"
+
+# The names that are served; everything else in the directory is refused:
+# game.conf, data*.cgi, the logs bbsd*, bbsd_tmp, the o_*.html templates,
+# backups and editors' files. The empty name is the directory itself, so that
+# DirectoryIndex can answer /game/ with index.html.
+allowed='^((?!o_)[a-z][-a-z0-9_]*\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|game\.cgi|[-0-9a-z]+\.gif)?$'
+
+cat >"$confdir/conf-available/game-cgi.conf" <<EOF
+# game.cgi at $path/, written by scripts/deploy-apache.sh.
+# $path without its slash would be refused by the allow-list below before
+# mod_dir could add the slash: redirect it first.
+RedirectMatch 301 ^$path\$ $path/
+Alias "$path/" "$dir/"
+<Directory "$dir">
+    Options +ExecCGI -Indexes -MultiViews
+    AllowOverride None
+    DirectoryIndex index.html
+    # No charset on the game's pages (their meta tag says EUC-JP); EUC-JP
+    # on the static ones.
+    AddDefaultCharset Off
+    AddCharset EUC-JP .html .css .js .txt
+    # The times of the game, whatever Apache's own environment holds.
+    SetEnv TZ $zone
+    Require all denied
+    <FilesMatch "$allowed">
+        Require all granted
+    </FilesMatch>
+    <Files "game.cgi">
+        SetHandler cgi-script
+    </Files>
+    # No sniffing of types, no framing by other sites, no address sent away.
+    # mod_deflate (enabled by Debian) compresses text/html, the game's pages too.
+    Header always set X-Content-Type-Options "nosniff"
+    Header always set Content-Security-Policy "frame-ancestors 'none'"
+    Header always set X-Frame-Options "DENY"
+    Header always set Referrer-Policy "same-origin"
+</Directory>
+EOF
+echo "deploy-apache: wrote $confdir/conf-available/game-cgi.conf" >&2
+
+# cgid runs CGI programs under the threaded MPMs (Debian's default, event),
+# and under prefork too.
+a2enmod -q cgid alias dir env mime headers deflate >&2
+a2enconf -q game-cgi >&2
+apache2ctl configtest >&2 || fail "Apache refused its configuration"
+echo "deploy-apache: done; now reload Apache (systemctl reload apache2, or apache2ctl graceful)" >&2

@@ -1,0 +1,585 @@
+#!/usr/bin/env python3
+"""The site deployed for real, with the commands that docs/DEPLOY.md shows
+(they live in scripts/ and the doc quotes them): under Debian's Apache 2.4,
+under nginx with fcgiwrap, and under scripts/serve.sh's lighttpd, each on a
+port of its own (never 80). Through each server a game is created from the
+shell, two players register and claim a cell, and the log and the times are
+checked in the zone that was set; the private files must be refused under
+many spellings, the careful headers and compression must be there, the
+files' modes and owners must keep other local users out, and an upgrade
+under traffic must not fail a request. Every server that the test starts is
+stopped by its own pid. Runs as root (it installs into /etc and adds a user).
+
+  tests/deploy/deploy_test.py [--only apache,nginx,lighttpd] [--bench] [--fcgi-children N]
+
+--bench: afterwards, requests per second of the game page (wrk, 8 and 64
+clients) under each server. --fcgi-children: fcgiwrap's children (8).
+"""
+
+import argparse
+import datetime
+import gzip
+import http.client
+import os
+import pwd
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+import zoneinfo
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "reliability"))
+import gamefile  # noqa: E402
+import gamesite as gs  # noqa: E402
+
+REPO = gs.REPO
+SCRIPTS = os.path.join(REPO, "scripts")
+BASE = "/var/tmp/game-cgi-deploy-test"
+APACHE_CONFDIR = "/etc/apache2-gamecgitest"  # an instance of Apache of its own
+OTHER_USER = "gamecgi-other"                 # a local user who must read nothing
+ADMIN_PASSWORD = "adminpass"
+FCGI_CHILDREN = 8
+MARK = b"NOT-FOR-THE-WEB"                     # in every private decoy file
+REGISTERED = "登録完了しました"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def run(args, env=None, **kw):
+    """Runs a command, failing the test with its output when it fails."""
+    full_env = dict(os.environ, **(env or {}))
+    r = subprocess.run(args, env=full_env, capture_output=True, text=True, **kw)
+    if r.returncode != 0:
+        raise RuntimeError("%s failed (%d):\n%s%s" % (" ".join(args), r.returncode, r.stdout, r.stderr))
+    return r
+
+
+def descendants(pid):
+    """The pids of the processes below pid."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(ppid, []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for c in children.get(todo.pop(), []):
+            found.append(c)
+            todo.append(c)
+    return found
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def stop(pid, sig=signal.SIGTERM, proc=None):
+    """Stops one server by its pid and checks that it and its children ended."""
+    below = descendants(pid)
+    if alive(pid):
+        os.kill(pid, sig)
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        if proc is not None:
+            proc.poll()
+        if not alive(pid) and not any(alive(c) for c in below):
+            return []
+        time.sleep(0.1)
+    left = [p for p in [pid] + below if alive(p)]
+    for p in left:
+        os.kill(p, signal.SIGKILL)
+    return ["processes %r still ran 20 s after the server was stopped" % left]
+
+
+class Site:
+    """One deployed site: where its files lie and how it is addressed."""
+
+    def __init__(self, name, directory, port, prefix, zone, user, host=None):
+        self.name, self.dir, self.port, self.prefix = name, directory, port, prefix
+        self.zone, self.user, self.host = zone, user, host or "127.0.0.1:%d" % port
+        self.setup_faults = []
+
+    def request(self, method, path, body=None, headers=None, raw=False):
+        """(status, headers with lower-case names, body); path under the prefix."""
+        h = {"Host": self.host}
+        h.update(headers or {})
+        if body is not None:
+            h["Content-Type"] = "application/x-www-form-urlencoded"
+        c = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+        try:
+            c.putrequest(method, path if raw else self.prefix + path, skip_host=True,
+                         skip_accept_encoding=True)
+            for k, v in h.items():
+                c.putheader(k, v)
+            if body is not None:
+                c.putheader("Content-Length", str(len(body)))
+            c.endheaders(body)
+            r = c.getresponse()
+            return r.status, {k.lower(): v for k, v in r.getheaders()}, r.read()
+        finally:
+            c.close()
+
+    def wait_ready(self, proc, seconds=120):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if proc.poll() is not None:
+                raise RuntimeError("%s ended with %d before it answered" % (self.name, proc.returncode))
+            try:
+                if self.request("GET", "index.html")[0] == 200:
+                    return
+            except OSError:
+                pass
+            time.sleep(0.2)
+        raise RuntimeError("%s did not answer within %d s" % (self.name, seconds))
+
+
+def fresh_dir(path, mode=0o755):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    os.chmod(path, mode)
+
+
+def install(site):
+    args = [os.path.join(SCRIPTS, "install-site.sh"), site.dir, "--tz", site.zone]
+    if site.user != "root":
+        args += ["--user", site.user]
+    run(args)
+
+
+def create_game(site):
+    args = [os.path.join(SCRIPTS, "create-game.sh"), site.dir, "--mail", "admin@game-cgi.test",
+            "--hp", "http://game-cgi.test/", "--turn", "1", "--mines", "5"]
+    if site.user != "root":
+        args += ["--user", site.user]
+    run(args, env={"GAME_ADMIN_PASSWORD": ADMIN_PASSWORD})
+
+
+# ---- the three deployments ----------------------------------------------
+
+def deploy_apache(work, stoppers):
+    """Debian's Apache in an instance of its own (README.multiple-instances):
+    a copy of /etc/apache2 that listens on the test's port, default site and
+    all; the game goes in with scripts/deploy-apache.sh."""
+    port = free_port()
+    site = Site("apache", os.path.join(work, "game"), port, "/game/", "Asia/Tokyo", "www-data")
+    install(site)
+    create_game(site)  # before the server runs: nobody else can be first
+    shutil.rmtree(APACHE_CONFDIR, ignore_errors=True)
+    shutil.copytree("/etc/apache2", APACHE_CONFDIR, symlinks=True)
+    with open(os.path.join(APACHE_CONFDIR, "ports.conf"), "w") as f:
+        f.write("Listen 127.0.0.1:%d\n" % port)
+    default = os.path.join(APACHE_CONFDIR, "sites-available", "000-default.conf")
+    with open(default) as f:
+        text = f.read().replace("<VirtualHost *:80>", "<VirtualHost *:%d>" % port)
+    with open(default, "w") as f:
+        f.write(text)
+    suffix = APACHE_CONFDIR.split("/etc/apache2", 1)[1]
+    for d in ("/var/log/apache2", "/var/run/apache2", "/var/lock/apache2"):
+        os.makedirs(d + suffix, exist_ok=True)
+    env = {"APACHE_CONFDIR": APACHE_CONFDIR}
+    run([os.path.join(SCRIPTS, "deploy-apache.sh"), site.dir], env=env)
+    site.setup_faults += doc_faults("<!-- written by scripts/deploy-apache.sh",
+                                    os.path.join(APACHE_CONFDIR, "conf-available", "game-cgi.conf"),
+                                    [(site.dir, "/var/www/game")])
+    log = open(os.path.join(work, "apache.out"), "wb")
+    proc = subprocess.Popen(["bash", "-c", '. "$APACHE_CONFDIR/envvars" && exec apache2 -d "$APACHE_CONFDIR" -DFOREGROUND'],
+                            env=dict(os.environ, **env), stdout=log, stderr=subprocess.STDOUT)
+    stoppers.append(lambda: stop(proc.pid, signal.SIGTERM, proc))
+    site.wait_ready(proc)
+    return site
+
+
+def deploy_nginx(work, stoppers):
+    """Debian's nginx from a copy of /etc/nginx whose default site listens on
+    the test's port too, so that only server_name brings a request to the
+    game; fcgiwrap started by its init script, as without systemd."""
+    port = free_port()
+    site = Site("nginx", os.path.join(work, "game"), port, "/", "America/New_York", "www-data",
+                host="game.test")
+    install(site)
+    create_game(site)
+    confdir = os.path.join(work, "nginx")
+    shutil.copytree("/etc/nginx", confdir, symlinks=True)
+    main = os.path.join(confdir, "nginx.conf")
+    with open(main) as f:
+        text = f.read()
+    text = (text.replace("/etc/nginx/", confdir + "/").replace("/var/log/nginx/", work + "/")
+            .replace("pid /run/nginx.pid;", "pid %s/nginx.pid;" % work))
+    with open(main, "w") as f:
+        f.write(text)
+    default = os.path.join(confdir, "sites-enabled", "default")
+    with open(default) as f:
+        text = re.sub(r"listen (\[::\]:)?80 default_server", r"listen \g<1>%d default_server" % port, f.read())
+    os.remove(default)  # a link into /etc/nginx
+    with open(default, "w") as f:
+        f.write(text)
+    env = {"NGINX_CONFDIR": confdir}
+    run([os.path.join(SCRIPTS, "deploy-nginx.sh"), site.dir, "--server-name", "game.test",
+         "--port", str(port), "--children", str(FCGI_CHILDREN)], env=env)
+    faults = doc_faults("<!-- written by scripts/deploy-nginx.sh",
+                        os.path.join(confdir, "sites-available", "game-cgi"),
+                        [(site.dir, "/var/www/game"), ("game.test", "game.example.org"),
+                         ("listen %d;" % port, "listen 80;"), ("[::]:%d;" % port, "[::]:80;"),
+                         (site.zone, "Asia/Tokyo")])
+    t = subprocess.run(["nginx", "-t", "-c", main], capture_output=True, text=True)
+    if "[warn]" in t.stderr or t.returncode != 0:
+        faults.append("nginx -t: %s" % t.stderr.strip())
+
+    pidfile = "/run/fcgiwrap.pid"
+    if os.path.exists("/run/fcgiwrap.socket"):
+        raise RuntimeError("an fcgiwrap runs already on /run/fcgiwrap.socket; stop it first")
+    run(["/etc/init.d/fcgiwrap", "start"])
+    deadline = time.monotonic() + 10
+    while not os.path.exists(pidfile) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    with open(pidfile) as f:
+        fcgi_pids = [int(p) for p in f.read().split()]
+    if len(fcgi_pids) != FCGI_CHILDREN:
+        faults.append("fcgiwrap runs %d children, not the %d asked for" % (len(fcgi_pids), FCGI_CHILDREN))
+
+    def stop_fcgiwrap():
+        out = []
+        for p in fcgi_pids:
+            out += stop(p)
+        for leftover in ("/run/fcgiwrap.socket", pidfile):
+            if os.path.exists(leftover):
+                os.remove(leftover)
+        return out
+    stoppers.append(stop_fcgiwrap)
+    log = open(os.path.join(work, "nginx.out"), "wb")
+    proc = subprocess.Popen(["nginx", "-c", main, "-g", "daemon off;"], stdout=log, stderr=subprocess.STDOUT)
+    stoppers.append(lambda: stop(proc.pid, signal.SIGQUIT, proc))
+    site.wait_ready(proc)
+    # Any other name reaches Debian's default site, not the game.
+    status, _, body = site.request("GET", "/game.cgi?log=1", headers={"Host": "127.0.0.1"}, raw=True)
+    if status != 404:
+        faults.append("nginx's default site answered /game.cgi with %d, not 404" % status)
+    site.setup_faults = faults
+    return site
+
+
+def deploy_lighttpd(work, stoppers):
+    """scripts/serve.sh on a port of its own."""
+    port = free_port()
+    site = Site("lighttpd", os.path.join(work, "htdocs"), port, "/", "Australia/Adelaide", "root")
+    log = open(os.path.join(work, "serve.out"), "wb")
+    proc = subprocess.Popen([os.path.join(SCRIPTS, "serve.sh"), "--port", str(port), "--dir", work,
+                             "--tz", site.zone], stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    stoppers.append(lambda: stop(proc.pid, signal.SIGTERM, proc))  # lighttpd, exec'd
+    site.wait_ready(proc, 600)
+    create_game(site)
+    return site
+
+
+DOC = os.path.join(REPO, "docs", "DEPLOY.md")
+
+
+def doc_block(marker):
+    """The fenced block that follows a marker comment in docs/DEPLOY.md."""
+    with open(DOC, encoding="utf-8") as f:
+        text = f.read()
+    m = re.search(re.escape(marker) + r"[^\n]*\n```[a-z]*\n(.*?)\n```", text, re.S)
+    return m.group(1) if m else None
+
+
+def doc_faults(marker, written, replacements):
+    """The file a script wrote, with the doc's example values put in, must
+    be the doc's quote of it."""
+    with open(written) as f:
+        text = f.read().rstrip("\n")
+    for old, new in replacements:
+        text = text.replace(old, new)
+    quoted = doc_block(marker)
+    if quoted != text:
+        return ["docs/DEPLOY.md's quote of %s differs from what the script writes:\n%s"
+                % (os.path.basename(written), text)]
+    return []
+
+
+DEPLOYMENTS = {"apache": deploy_apache, "nginx": deploy_nginx, "lighttpd": deploy_lighttpd}
+
+
+# ---- what every deployment must do ---------------------------------------
+
+def careful_headers(what, headers):
+    faults = []
+    if headers.get("x-content-type-options", "").lower() != "nosniff":
+        faults.append("%s: no X-Content-Type-Options: nosniff" % what)
+    if ("frame-ancestors 'none'" not in headers.get("content-security-policy", "")
+            and headers.get("x-frame-options", "").upper() != "DENY"):
+        faults.append("%s: framing by other sites is not refused" % what)
+    if headers.get("referrer-policy", "").lower() != "same-origin":
+        faults.append("%s: no Referrer-Policy: same-origin" % what)
+    return faults
+
+
+def local_minutes(zone):
+    """The present minute and the one before, as the game writes times."""
+    now = datetime.datetime.now(zoneinfo.ZoneInfo(zone))
+    return {(now - datetime.timedelta(minutes=m)).strftime("%Y/%m/%d(%a) %H:%M") for m in (0, 1)}
+
+
+def check_pages(site):
+    faults = []
+    status, h, body = site.request("GET", "")
+    if status != 200 or b"game.cgi" not in body:
+        faults.append("the entry page %s answered %d" % (site.prefix, status))
+    if h.get("content-type", "").lower().replace(" ", "") != "text/html;charset=euc-jp":
+        faults.append("the entry page's type is %r, not EUC-JP html" % h.get("content-type"))
+    faults += careful_headers("the entry page", h)
+    if site.prefix != "/":
+        status, h, _ = site.request("GET", site.prefix.rstrip("/"), raw=True)
+        if status != 301 or not h.get("location", "").endswith(site.prefix):
+            faults.append("%s answered %d, not a redirect to %s" % (site.prefix.rstrip("/"), status, site.prefix))
+    status, _, body = site.request("GET", "zone.js")
+    if status != 200 or body != ('window.GAME_ZONE = "%s";\n' % site.zone).encode():
+        faults.append("zone.js answered %d: %r" % (status, body[:80]))
+    for path in ("create.html", "game.css", "game.js", "gifs/01.gif", "gifs/-1.gif"):
+        if site.request("GET", path)[0] != 200:
+            faults.append("%s is not served" % path)
+
+    plain = site.request("GET", "game.cgi?log=1")
+    status, h, body = site.request("GET", "game.cgi?log=1", headers={"Accept-Encoding": "gzip"})
+    if status != 200 or h.get("content-type") not in ("text/html",):
+        faults.append("the game page answered %d, type %r (the program's own, no charset)"
+                      % (status, h.get("content-type")))
+    faults += careful_headers("the game page", h)
+    if h.get("content-encoding") != "gzip":
+        faults.append("the game page (%d bytes) is sent uncompressed" % len(plain[2]))
+    else:
+        body = gzip.decompress(body)
+        if gs.title(body) != gs.title(plain[2]) or len(body) < 10000:
+            faults.append("the compressed game page does not unpack to the page")
+    return faults
+
+
+def check_game(site):
+    faults = []
+    titles = gs.template_titles()
+    comments = []
+    for i, (name, icon) in enumerate([("alice", 3), ("bob", 7)]):
+        status, _, page = site.request("POST", "game.cgi", gs.form(gs.registration_fields(
+            name, icon, "%s@game-cgi.test" % name, password="pw%s" % name)))
+        if status != 200 or REGISTERED not in gs.message(page):
+            faults.append("%s's registration: %d %r" % (name, status, gs.message(page)[-200:]))
+        x, y = [(7, 7), (9, 9)][i]
+        comment = "%s-%s" % (site.name, name)
+        comments.append(comment)
+        status, _, page = site.request("POST", "game.cgi", gs.form(gs.move_fields(
+            name, 0, x, y, comment, "pw%s" % name)))
+        if status != 200 or titles.get(gs.title(page)) != ["o_put.html"]:
+            faults.append("%s's claim of (%d, %d): %d %r" % (name, x, y, status, gs.message(page)[-200:]))
+    minutes = local_minutes(site.zone)
+    log = gs.read(site.dir, "bbsd0001.log")
+    entries, log_faults = gamefile.parse_log(log)
+    faults += log_faults
+    logged = [e["comment"] for e in entries if e["kind"] == "move"]
+    if logged != comments:
+        faults.append("the log holds the moves %r, not %r" % (logged, comments))
+    times = re.findall(r"\d{4}/\d\d/\d\d\([A-Z][a-z]{2}\) \d\d:\d\d", log.decode("euc_jp", "replace"))
+    if not times or times[-1] not in minutes:
+        faults.append("the last log entry's time %r is not now in %s (%s)" % (times[-1:], site.zone, sorted(minutes)))
+    status, _, page = site.request("GET", "game.cgi?log=1")
+    text = gs.message(page)
+    for c in comments:
+        if c not in text:
+            faults.append("the game page does not show the move %s" % c)
+    if not any(m in text for m in minutes):
+        faults.append("the game page shows no time of now in %s" % site.zone)
+    g = gamefile.decode(gs.read(site.dir, "data0001.cgi"))
+    if g["player_count"] != 2 or g["state"] != 1:
+        faults.append("the stored game has %d players, state %d" % (g["player_count"], g["state"]))
+    # Created to start at the present minute, also under summer time.
+    if not time.time() - 300 < g["start_time"] <= time.time():
+        faults.append("the game starts at %s, not at its creation" % time.ctime(g["start_time"]))
+    return faults
+
+
+# Backups, editors' files and archives next to the real private files: each
+# holds MARK, which no answer may carry.
+DECOYS = ["game.conf~", "game.conf.bak", "game.conf.orig", ".game.conf.swp", "#game.conf#",
+          "game.conf.save", "data0001.cgi.bak", "data0001.cgi~", "bbsd0001.log.1", "bbsd0001.log.9",
+          "bbsd_tmp", "o_view.html~", "index.html~", "index.html.bak", ".index.html.swp",
+          "index.html.orig", "zone.js~", "zone.js.bak", ".zone.js.swp", "game.cgi~", "Game.conf"]
+PRIVATE = (["game.conf", "data0001.cgi", "bbsd0001.log", "o_view.html", "o_admin_s.html", "o_error.html"]
+           + [urllib.parse.quote(name, safe="~") for name in DECOYS]
+           + ["GAME.CONF", "Game.Conf", "game.conf.", "game.conf/", "game.conf%2e", "game%2econf",
+              "game%2Econf", "%67ame.conf", "%47AME.CONF", "./game.conf", "gifs/../game.conf",
+              "gifs/%2e%2e/game.conf", "gifs/..%2fgame.conf", "game.cgi/../game.conf", "data0001.cgi?log=1",
+              "data0001%2ecgi", "bbsd0001.log.", "bbsd0001.log/", "bbsd0001%2elog", "bbsd0001.log%2e1",
+              "O_VIEW.HTML", "o_view.html.", "o_view.html/", "o%5fview.html", "o_view%2ehtml",
+              "o_view.html%3f", "game.conf%00.gif", "game.conf%20", "game.conf::$DATA", "index.html%7e",
+              "%2egame.conf.swp", "game.conf%7E", "zone.js%7e", "zone.js.", "ZONE.JS~"])
+MALFORMED = {"game.conf%00.gif"}  # a server may refuse these as bad requests
+
+
+def check_private(site):
+    faults = []
+    uid = pwd.getpwnam(site.user).pw_uid
+    for name in DECOYS:
+        path = os.path.join(site.dir, name)
+        with open(path, "wb") as f:
+            f.write(MARK + b"\n")
+        os.chown(path, uid, -1)
+        os.chmod(path, 0o600)
+    with open(os.path.join(site.dir, "game.conf"), "rb") as f:
+        key = re.search(rb"password_key = (\w+)", f.read()).group(1)
+    for path in PRIVATE:
+        status, h, body = site.request("GET", path)
+        allowed = (403, 404, 400) if path in MALFORMED else (403, 404)
+        if status not in allowed or MARK in body or key in body or b"password_key" in body:
+            faults.append("%s%s answered %d (%d bytes)" % (site.prefix, path, status, len(body)))
+    status, h, _ = site.request("GET", "game.conf")
+    faults += careful_headers("a refusal", h)
+    for name in DECOYS:
+        os.remove(os.path.join(site.dir, name))
+    return faults
+
+
+def check_files(site):
+    """Modes and owners; another local user reads nothing of the game."""
+    faults = []
+
+    def mode_owner(name, mode, owner):
+        st = os.lstat(os.path.join(site.dir, name))
+        got = (st.st_mode & 0o7777, pwd.getpwuid(st.st_uid).pw_name)
+        if (mode is not None and got[0] != mode) or got[1] != owner:
+            faults.append("%s is %04o %s, not %s %s" % (name or "the directory", got[0], got[1],
+                                                        "%04o" % mode if mode is not None else "", owner))
+    mode_owner("", 0o750, site.user)
+    mode_owner("game.conf", 0o600, site.user)
+    mode_owner("data0001.cgi", None, site.user)
+    mode_owner("bbsd0001.log", None, site.user)
+    for name in ("game.conf", "data0001.cgi", "bbsd0001.log", ""):
+        r = subprocess.run(["setpriv", "--reuid", OTHER_USER, "--regid", OTHER_USER, "--clear-groups",
+                            "cat" if name else "ls", os.path.join(site.dir, name)],
+                           capture_output=True)
+        if r.returncode == 0:
+            faults.append("the local user %s can read %s" % (OTHER_USER, name or "the directory"))
+    return faults
+
+
+def check_upgrade(site):
+    """The install step again, while the game page is being fetched: no
+    request fails, game.conf and the game stay as they were, and game.conf
+    is the server's user's alone again."""
+    faults, failures, done = [], [], threading.Event()
+    conf = os.path.join(site.dir, "game.conf")
+    conf_before = gs.read(site.dir, "game.conf")
+    # As a hand-written one often is: root's, readable by all. The install
+    # step gives it to the server's user alone.
+    os.chown(conf, 0, 0)
+    os.chmod(conf, 0o644)
+
+    def fetch():
+        while not done.is_set():
+            try:
+                status, _, page = site.request("GET", "game.cgi?log=1")
+                if status != 200 or b"Error" in page[:200] or len(page) < 10000:
+                    failures.append("%d %r" % (status, page[:100]))
+            except OSError as e:
+                failures.append(repr(e))
+    threads = [threading.Thread(target=fetch) for _ in range(4)]
+    for t in threads:
+        t.start()
+    try:
+        for _ in range(2):
+            install(site)
+    finally:
+        done.set()
+        for t in threads:
+            t.join()
+    if failures:
+        faults.append("%d requests failed during the upgrade, e.g. %s" % (len(failures), failures[0]))
+    if gs.read(site.dir, "game.conf") != conf_before:
+        faults.append("the upgrade changed game.conf")
+    st = os.stat(conf)
+    if st.st_mode & 0o777 != 0o600 or pwd.getpwuid(st.st_uid).pw_name != site.user:
+        faults.append("after the upgrade game.conf is %04o %s" % (st.st_mode & 0o777, pwd.getpwuid(st.st_uid).pw_name))
+    g = gamefile.decode(gs.read(site.dir, "data0001.cgi"))
+    if g["player_count"] != 2:
+        faults.append("after the upgrade the game has %d players" % g["player_count"])
+    return faults
+
+
+def bench(site):
+    figures = {}
+    url = "http://127.0.0.1:%d%sgame.cgi?log=1" % (site.port, site.prefix)
+    for clients in (8, 64):
+        r = run(["wrk", "-t", str(min(clients, os.cpu_count() or 1)), "-c", str(clients), "-d", "10s",
+                 "-H", "Host: %s" % site.host, url])
+        m = re.search(r"Requests/sec:\s+([\d.]+)", r.stdout)
+        non2xx = re.search(r"Non-2xx or 3xx responses: (\d+)", r.stdout)
+        figures[clients] = "%s req/s%s" % (m.group(1) if m else "?",
+                                          " (%s non-2xx)" % non2xx.group(1) if non2xx else "")
+    return figures
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--only", default="apache,nginx,lighttpd")
+    ap.add_argument("--bench", action="store_true")
+    ap.add_argument("--fcgi-children", type=int, default=8)
+    args = ap.parse_args()
+    global FCGI_CHILDREN
+    FCGI_CHILDREN = args.fcgi_children
+    if os.geteuid() != 0:
+        print("deploy_test: needs root (it installs into /etc and adds a user)", file=sys.stderr)
+        return 1
+    try:
+        pwd.getpwnam(OTHER_USER)
+    except KeyError:
+        run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", OTHER_USER])
+    fresh_dir(BASE)
+    failed = False
+    results = {}
+    for name in args.only.split(","):
+        work = os.path.join(BASE, name)
+        fresh_dir(work)
+        stoppers = []  # each stops one thing that the deployment started, by its pid
+        faults = []
+        try:
+            site = DEPLOYMENTS[name](work, stoppers)
+            faults += site.setup_faults
+            for check in (check_pages, check_game, check_private, check_files, check_upgrade):
+                faults += check(site)
+            if args.bench:
+                results[name] = bench(site)
+        except Exception as e:  # a step that a site owner would see fail
+            faults.append("%s: %s" % (type(e).__name__, e))
+        finally:
+            for stopper in reversed(stoppers):
+                faults += stopper()
+        if name == "apache":
+            shutil.rmtree(APACHE_CONFDIR, ignore_errors=True)
+        print("deploy_test: %s: %s" % (name, "ok" if not faults else "FAILED"))
+        for f in faults:
+            print("  " + f)
+        failed |= bool(faults)
+    for name, figures in results.items():
+        print("deploy_test: %s game page: %s" % (name, ", ".join("%d clients %s" % kv for kv in figures.items())))
+    if not failed:
+        shutil.rmtree(BASE, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
