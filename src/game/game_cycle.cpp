@@ -42,12 +42,11 @@ void start_game(uint32_t game) {
   clear_board();
   game_header.player_count = 0;
   game_header.last_update = to_stored_time(now_seconds());
-  rotate_log(game);
   // The entry names the start of the game being prepared, not the present.
   std::string entry = START_RULE;
   entry.append("\n").append(local_time_text(game_header.next_start, DATE_MINUTES));
   entry.append(START_WORDS).append("\n").append(START_RULE);
-  append_log(entry, game);
+  start_new_log(entry, game);
 }
 
 void end_game(uint32_t game) {

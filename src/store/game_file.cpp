@@ -79,7 +79,7 @@ GameFile open_game_file(uint32_t game, const char* mode) {
     errno = EINVAL;
     fatal_error("game data open");
   }
-  int fd = open(game_file_name(game).c_str(), m->flags | O_CLOEXEC, DATA_FILE_MODE);
+  int fd = open(game_file_name(game).c_str(), m->flags | O_NOFOLLOW | O_CLOEXEC, DATA_FILE_MODE);
   if (fd < 0) fatal_error("game data open");
   if (!lock_file(fd, m->lock)) fatal_error("game data open");
   return GameFile{fd, game};

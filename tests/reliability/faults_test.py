@@ -3,13 +3,20 @@
 
   kill     requests killed with SIGKILL at random points, many in flight: the
            data file is always one whole, consistent state and the log holds
-           only whole entries; every move whose page came back is logged once.
+           only whole entries; every move whose page came back is logged once,
+           in the log or in one archive. Some rounds kill views that restart
+           the game; and a restart is killed at each of its writes, renames
+           and unlinks in turn (strace): the next view finishes it, with the
+           log archived exactly once.
   disk     a full filesystem (a small tmpfs, mounted as root): a log that
            cannot be appended loses the move as a whole; a first save that
            cannot be written leaves no game and no log entry behind; saves in
-           place still work on a full disk.
+           place still work on a full disk; a restart that fails there again
+           and again archives the log once, not once per view.
   fsize    a file size limit cuts a save short: the request ends with a fatal
-           error, the data file keeps its previous state, the log its entries.
+           error, the data file keeps its previous state, the log its entries;
+           a restart cut short so archives the log once however often it is
+           retried.
   missing  each template, and game.conf, missing: status 1 and its
            "Error : ..." line; what was saved before stays saved.
 
@@ -279,6 +286,182 @@ def kill_creation(program, tries=150):
                tries, ", ".join("%s %d" % kv for kv in outcomes.items())), figures=True)
 
 
+# ---------------------------------------------------------------- restarts
+
+ARCHIVES = ["bbsd0001.log.%d" % n for n in range(1, 10)]
+LOG_SET = ["bbsd0001.log"] + ARCHIVES + ["bbsd_tmp"]
+# What a restart writes: the rotation's links, renames and unlinks, the new
+# log's first entry, an emptied log, the saves, the page.
+RESTART_CALLS = ("link", "rename", "unlink", "ftruncate", "write", "pwrite64")
+
+
+def log_set(directory):
+    """The log, its archives and bbsd_tmp as they lie: name -> bytes."""
+    return {n: gs.read(directory, n) for n in LOG_SET if os.path.exists(os.path.join(directory, n))}
+
+
+def moves_in(files):
+    """(comment -> count over the log and its archives, faults of their
+    entries); what lies in bbsd_tmp is in neither."""
+    counts, faults = {}, []
+    for name, data in sorted(files.items()):
+        if name == "bbsd_tmp":
+            continue
+        entries, bad = gamefile.parse_log(data)
+        faults += ["%s: %s" % (name, f) for f in bad]
+        for c, k in gamefile.comment_counts(entries).items():
+            counts[c] = counts.get(c, 0) + k
+    return counts, faults
+
+
+def rotated(before, start_entry_only=True):
+    """The log set that one rotation makes of `before`: the log is archive 1,
+    archive n is n + 1, archive 9 is gone (the new log is checked apart)."""
+    after = {"bbsd0001.log.1": before["bbsd0001.log"]}
+    for n in range(1, 9):
+        if "bbsd0001.log.%d" % n in before:
+            after["bbsd0001.log.%d" % (n + 1)] = before["bbsd0001.log.%d" % n]
+    return after
+
+
+def restart_faults(before, directory):
+    """How the log set in `directory` differs from `before` restarted once:
+    archived once, nothing in bbsd_tmp, a new log of one start entry."""
+    now = log_set(directory)
+    faults = []
+    archives = {k: v for k, v in now.items() if k in ARCHIVES}
+    if archives != rotated(before):
+        faults.append("archives %s, not the log set rotated once" % sorted(
+            k for k in set(archives) | set(rotated(before)) if archives.get(k) != rotated(before).get(k)))
+    if "bbsd_tmp" in now:
+        faults.append("bbsd_tmp left behind")
+    entries, bad = gamefile.parse_log(now.get("bbsd0001.log", b""))
+    if bad or [e["kind"] for e in entries] != ["start"]:
+        faults.append("the new log is %r, not one start entry" % now.get("bbsd0001.log", b"")[:200])
+    state = gamefile.decode(gs.read(directory, "data0001.cgi"))["state"]
+    if state != 3:
+        faults.append("state %d after the restart, not 3 (waiting)" % state)
+    return faults
+
+
+def store_image(path, image):
+    """Writes a data file image under the game's lock, as a request would."""
+    with open(path, "rb+") as f:
+        fcntl.lockf(f, fcntl.LOCK_EX)
+        f.write(image)
+
+
+def make_restart_due(game):
+    """The game stored as finished and half-way through its pause: the next
+    view clears the board and archives the log (the next start ten minutes
+    ahead)."""
+    now = int(time.time())
+    store_image(game.path("data0001.cgi"), gamefile.with_fields(
+        game.image(), state=2, start_time=now - 7200, end_seconds=3600, last_update=now - 3600,
+        next_start=now + 600))
+
+
+def make_running(game):
+    """The cleared game stored as started a moment ago, so that the next
+    view makes it running."""
+    now = int(time.time())
+    store_image(game.path("data0001.cgi"), gamefile.with_fields(
+        game.image(), start_time=now - 10, next_start=now - 10, end_seconds=3600))
+
+
+def archive_text(n):
+    """An archived game of one start entry and one move, commented a<n>."""
+    return ("-" * 33 + "\n2001/04/01(Sun) 21:00 ゲーム開始\n" + "-" * 33 + "\n\n"
+            "04/01 21:0%d x:01 y:0%d 地雷を設置 host : 127.0.0.1\nold%d「a%d」\n" % (
+                n % 10, n % 10, n, n)).encode("euc_jp")
+
+
+def restart_site(program, d):
+    """A game of three players with a confirmed mine each, nine archives,
+    and its restart due."""
+    game = Game(program, d, players=3)
+    confirmed = set()
+    for i in range(1, 4):
+        for command, cell, page_name in ((0, lambda: START_CELLS[i - 1], "o_put.html"),
+                                         (1, lambda: game.mine_cells(i)[0], "o_mine.html")):
+            comment = "r%d-%d" % (i, command)
+            status, page, _ = game.move(i, command, *cell(), comment)
+            assert status == 0 and game.page_name(page) == page_name, page[-200:]
+            confirmed.add(comment)
+    for n in range(1, 10):
+        with open(game.path("bbsd0001.log.%d" % n), "wb") as f:
+            f.write(archive_text(n))
+    make_restart_due(game)
+    return game, confirmed | {"a%d" % n for n in range(1, 9)}  # a9 is the one dropped
+
+
+def killed_at(program, point):
+    """strace's command line for game.cgi, SIGKILL injected into the n-th
+    call of one system call: point is (name, n)."""
+    return ["strace", "-qq", "-o", "/dev/null", "-e", "inject=%s:signal=KILL:when=%d" % point, program]
+
+
+def count_calls(program, d):
+    """How often a restart view makes each of RESTART_CALLS."""
+    report_path = os.path.join(d, "..", "strace-count")
+    line = ["strace", "-qq", "-o", report_path, "-e", "trace=" + ",".join(RESTART_CALLS), program]
+    subprocess.run(line, cwd=d, env=gs.environment(query="log=1"), capture_output=True, timeout=60)
+    counts = {}
+    with open(report_path) as f:
+        for row in f:
+            name = row.split("(", 1)[0].strip()
+            if name in RESTART_CALLS:
+                counts[name] = counts.get(name, 0) + 1
+    os.remove(report_path)
+    return counts
+
+
+def killed_restarts(program):
+    """A restart view killed at each of its writes, links, renames and
+    unlinks in turn, then (a second round) its retry killed at the same
+    point again; the next plain view then leaves the log archived exactly
+    once and every confirmed move in exactly one of the log and archives."""
+    if shutil.which("strace") is None:
+        skip("kill: restarts killed at each step", "strace is not installed")
+        return
+    with tempfile.TemporaryDirectory(prefix="game-restart-") as root:
+        base = os.path.join(root, "base")
+        game, confirmed = restart_site(program, base)
+        before = log_set(base)
+        probe = os.path.join(root, "probe")
+        shutil.copytree(base, probe)
+        counts = count_calls(program, probe)
+        points = [(name, n) for name in RESTART_CALLS for n in range(1, counts.get(name, 0) + 1)]
+        faults, tried = [] if counts.get("rename") else ["strace saw no rename in a restart"], 0
+        for point in points:
+            for kills in (1, 2):
+                d = os.path.join(root, "%s-%d-%d" % (point + (kills,)))
+                shutil.copytree(base, d)
+                for k in range(kills):
+                    p = subprocess.run(killed_at(program, point), cwd=d,
+                                       env=gs.environment(query="log=1"), capture_output=True, timeout=60)
+                    if k == 0 and p.returncode != -signal.SIGKILL:
+                        faults.append("%s #%d: not killed (status %d)" % (point + (p.returncode,)))
+                status, page, err = gs.run(program, d, query="log=1")
+                tried += 1
+                where = "killed %d time(s) at %s #%d" % ((kills,) + point)
+                if status != 0:
+                    faults.append("%s: the next view: status %d %r" % (where, status, page[-120:]))
+                faults += ["%s: %s" % (where, f) for f in restart_faults(before, d)]
+                moves, bad = moves_in(log_set(d))
+                faults += ["%s: %s" % (where, f) for f in bad]
+                for c in sorted(confirmed):
+                    if moves.get(c, 0) != 1:
+                        faults.append("%s: confirmed move %s is in the log set %d times" % (
+                            where, c, moves.get(c, 0)))
+                shutil.rmtree(d)
+        report("kill: a restart killed at any of its %d steps is finished by the next view, "
+               "the log archived once" % len(points), not faults,
+               "%d faults: %s" % (len(faults), "; ".join(faults[:4])) if faults else "%d kill points (%s), %d runs" % (
+                   len(points), ", ".join("%s %d" % kv for kv in sorted(counts.items())), tried),
+               figures=True)
+
+
 # ---------------------------------------------------------------- disk
 
 def mount_tmpfs(directory, size):
@@ -511,7 +694,8 @@ def main():
     ap.add_argument("--only", default="kill,disk,fsize,missing")
     a = ap.parse_args()
     program = os.path.abspath(a.program)
-    cases = {"kill": lambda: (kill_loop(program, a.seconds), kill_creation(program)), "disk": lambda: full_disk(program),
+    cases = {"kill": lambda: (kill_loop(program, a.seconds), kill_creation(program),
+                              killed_restarts(program)), "disk": lambda: full_disk(program),
              "fsize": lambda: cut_short_saves(program), "missing": lambda: missing_files(program)}
     print("faults: %s" % program, flush=True)
     for name in a.only.split(","):
