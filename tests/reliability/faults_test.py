@@ -376,9 +376,9 @@ def archive_text(n):
                 n % 10, n % 10, n, n)).encode("euc_jp")
 
 
-def restart_site(program, d):
-    """A game of three players with a confirmed mine each, nine archives,
-    and its restart due."""
+def restart_site(program, d, archives=9):
+    """A game of three players with a confirmed claim and mine each,
+    archives 1 to `archives`, and its restart due."""
     game = Game(program, d, players=3)
     confirmed = set()
     for i in range(1, 4):
@@ -388,7 +388,7 @@ def restart_site(program, d):
             status, page, _ = game.move(i, command, *cell(), comment)
             assert status == 0 and game.page_name(page) == page_name, page[-200:]
             confirmed.add(comment)
-    for n in range(1, 10):
+    for n in range(1, archives + 1):
         with open(game.path("bbsd0001.log.%d" % n), "wb") as f:
             f.write(archive_text(n))
     make_restart_due(game)
@@ -503,6 +503,8 @@ def full_disk(program):
         full_disk_log(program, os.path.join(root, "log"))
         shutil.rmtree(os.path.join(root, "log"))
         full_disk_creation(program, os.path.join(root, "create"))
+        shutil.rmtree(os.path.join(root, "create"))
+        full_disk_restart(program, os.path.join(root, "restart"))
     finally:
         subprocess.run(["umount", root])
         os.rmdir(root)
@@ -568,6 +570,47 @@ def full_disk_creation(program, d):
            len(gs.read(d, "data0001.cgi")) == gamefile.FILE_SIZE, "status %d %r" % (status, page[-80:]))
 
 
+def retried_restart(game, before, confirmed, request, expected_end, what, lift=None, tries=6):
+    """A due restart whose view fails `tries` times (`request`, each ending
+    with `expected_end`), then succeeds (after `lift`) as a plain view: the data
+    file keeps the finished game through the failures, and the log is
+    archived once in all, not once per failed view."""
+    image = game.image()
+    faults, first = [], None
+    for n in range(tries):
+        status, page, _ = request()
+        if status != 1 or not page.endswith(expected_end):
+            faults.append("view %d: status %d, %r" % (n + 1, status, page[-80:]))
+        if game.image() != image:
+            faults.append("view %d changed the data file" % (n + 1))
+        if first is None:
+            first = log_set(game.dir)
+        elif log_set(game.dir) != first:
+            faults.append("view %d changed the log set again: %s" % (n + 1, sorted(log_set(game.dir))))
+    if lift:
+        lift()
+    status, page, _ = game.get("log=1")
+    if status != 0:
+        faults.append("the view afterwards: status %d %r" % (status, page[-80:]))
+    faults += restart_faults(before, game.dir)
+    moves, bad = moves_in(log_set(game.dir))
+    faults += bad + ["confirmed move %s is in the log set %d times" % (c, moves.get(c, 0))
+                     for c in sorted(confirmed) if moves.get(c, 0) != 1]
+    report("%s, the log archived once" % what, not faults, "; ".join(faults[:4]))
+
+
+def full_disk_restart(program, d):
+    # Eight archives: dropping the ninth would free the page that the new
+    # log needs.
+    game, confirmed = restart_site(program, d, archives=8)
+    before = log_set(d)
+    filler = fill(d)
+    retried_restart(game, before, confirmed, lambda: game.get("log=1"),
+                    b"Error : bbs data write : No space left on device",
+                    "disk: a restart fails on a full disk in six views, then succeeds once there is room",
+                    lift=lambda: os.remove(filler))
+
+
 # ---------------------------------------------------------------- fsize
 
 def file_size_limit(limit):
@@ -594,6 +637,16 @@ def cut_short_saves(program):
                    "status %d, %r, data file %s, log %s" % (
                        status, page[-60:], "unchanged" if game.image() == image else "CHANGED",
                        "unchanged" if game.log() == log else "CHANGED"))
+    # A restart's new log (101 bytes) beyond the limit of 50, and within
+    # that of 1000, where its save is cut short instead.
+    for limit, end, what in ((50, b"Error : bbs data write : File too large", "its new log's first entry"),
+                             (1000, b"Error : game data write", "its save")):
+        with tempfile.TemporaryDirectory(prefix="game-fsize-restart-") as d:
+            game, confirmed = restart_site(program, d)
+            before = log_set(d)
+            limited = file_size_limit(limit)
+            retried_restart(game, before, confirmed, lambda: game.get("log=1", preexec_fn=limited), end,
+                            "fsize: a restart with %s cut short, six times, then not" % what)
 
 
 # ---------------------------------------------------------------- missing
