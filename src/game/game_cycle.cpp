@@ -56,5 +56,7 @@ void end_game(uint32_t game) {
   const int64_t k = (now_seconds() + game_header.turn_seconds - start) / period;
   game_header.next_start = to_stored_time(start + period * (k + 1));
   game_header.last_update = to_stored_time(start + game_header.end_seconds);
-  append_log(END_ENTRY, game);
+  // No log ends with an end entry when a game ends, but where a request
+  // that ended it was killed before its save.
+  append_log_unless_last(END_ENTRY, game);
 }

@@ -245,6 +245,21 @@ void append_log(std::string_view entry, uint32_t game) {
   close(fd);
 }
 
+void append_log_unless_last(std::string_view entry, uint32_t game) {
+  const std::size_t size = entry.size() + 1;
+  bool last = false;
+  int fd = open(log_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st{};
+  if (fd >= 0 && lock_file(fd, LockKind::shared) && fstat(fd, &st) == 0 &&
+      static_cast<std::size_t>(st.st_size) >= size) {
+    std::string tail(size, '\0');
+    last = read_at(fd, st.st_size - static_cast<off_t>(size), tail.data(), size) == size &&
+           tail.compare(0, entry.size(), entry) == 0 && tail.back() == '\n';
+  }
+  if (fd >= 0) close(fd);
+  if (!last) append_log(entry, game);
+}
+
 // Reads under a shared lock: printing only reads, so views need not queue
 // behind each other, while an append still waits for them and they for it.
 void print_log(uint32_t game) {

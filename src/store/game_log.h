@@ -20,6 +20,9 @@ std::string log_archive_name(uint32_t game, int n);
 // or locked. A failed or short write is cut back off the log and ends
 // through fatal_error("bbs data write").
 void append_log(std::string_view entry, uint32_t game);
+// append_log, unless the log already ends with this entry: one that a
+// request killed before its save left, which its retry writes again.
+void append_log_unless_last(std::string_view entry, uint32_t game);
 // Prints the last 48 pieces of the log (lines, or 255-byte parts of longer
 // ones); nothing when there is no log or its lock cannot be had.
 void print_log(uint32_t game);

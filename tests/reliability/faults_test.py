@@ -151,14 +151,54 @@ def check_stored(game, confirmed, killed_comments, where):
     faults = gamefile.invariant_faults(game.image())
     entries, log_faults = gamefile.parse_log(game.log())
     faults += log_faults
-    counts = gamefile.comment_counts(entries)
+    counts, archive_faults = moves_in(log_set(game.dir))
+    faults += archive_faults
     for c in confirmed:
         if counts.get(c, 0) != 1:
-            faults.append("confirmed move %s logged %d times" % (c, counts.get(c, 0)))
+            faults.append("confirmed move %s is in the log and archives %d times" % (c, counts.get(c, 0)))
     for c in killed_comments:
         if counts.get(c, 0) > 1:
-            faults.append("killed move %s logged %d times" % (c, counts.get(c, 0)))
+            faults.append("killed move %s is in the log and archives %d times" % (c, counts.get(c, 0)))
     return ["%s: %s" % (where, f) for f in faults]
+
+
+def restart_round(game, rnd, typical, statuses):
+    """Views of a game whose restart is due, 16 at once, most of them killed
+    at random moments, then one more view: the log is archived exactly once.
+    Then the cleared game gets its players back and runs again. Returns the
+    faults, how many views were killed, and the moves that the rotation
+    rightly dropped with archive 9."""
+    before = log_set(game.dir)
+    dropped = set(gamefile.comment_counts(gamefile.parse_log(before.get(ARCHIVES[-1], b""))[0]))
+    make_restart_due(game)
+    procs, faults, killed = [], [], 0
+    for _ in range(16):
+        p = gs.start(game.program, game.dir, query="log=1")
+        p.stdin.close()
+        p.stdin = None
+        # Only the view that gets the lock first restarts: most views are
+        # killed, so that kills reach into the later ones' restarts too.
+        if rnd.random() < 0.9:
+            threading.Timer(rnd.uniform(0, 2 * typical), kill_if_running, (p,)).start()
+        procs.append(p)
+    for p in procs:
+        out, err = p.communicate(timeout=60)
+        if p.returncode == -signal.SIGKILL:
+            killed += 1
+            statuses["killed restart view"] = statuses.get("killed restart view", 0) + 1
+            continue
+        statuses["restart view"] = statuses.get("restart view", 0) + 1
+        if p.returncode != 0 or sanitizer_report(err):
+            faults.append("a restart view: status %d, %r %r" % (p.returncode, out[-200:], err[-300:]))
+    status, page, _ = game.get("log=1")
+    if status != 0:
+        faults.append("the view after the restart round: status %d %r" % (status, page[-120:]))
+    faults += restart_faults(before, game.dir)
+    for i in range(1, 13):
+        game.register(i)
+    make_running(game)
+    game.get("log=1")
+    return faults, killed, dropped
 
 
 def locked_image(path):
@@ -203,8 +243,19 @@ def kill_loop(program, seconds):
         deadline = time.monotonic() + seconds
         serial = rounds = started = killed = 0
         confirmed, killed_comments, faults, statuses = set(), set(), [], {}
+        restarts = 0
         while time.monotonic() < deadline and not faults:
             rounds += 1
+            if rounds % 8 == 0:  # every eighth round restarts the game
+                restarts += 1
+                round_faults, round_killed, dropped = restart_round(game, rnd, typical, statuses)
+                started += 17
+                killed += round_killed
+                confirmed -= dropped
+                killed_comments -= dropped
+                faults += ["round %d (a restart): %s" % (rounds, f) for f in round_faults]
+                faults += check_stored(game, confirmed, killed_comments, "round %d" % rounds)
+                continue
             procs = []
             for _ in range(16):
                 serial += 1
@@ -239,10 +290,10 @@ def kill_loop(program, seconds):
                 if comment and name in CONFIRMED_MOVE_PAGES:
                     confirmed.add(comment)
             faults += check_stored(game, confirmed, killed_comments, "round %d" % rounds)
-        detail = ("%d rounds, %d requests of 16 in flight, %d killed (typical request %.1f ms); "
-                  "pages: %s" % (rounds, started, killed, typical * 1000,
+        detail = ("%d rounds (%d of them restarts), %d requests of 16 in flight, %d killed "
+                  "(typical request %.1f ms); pages: %s" % (rounds, restarts, started, killed, typical * 1000,
                                  ", ".join("%s %d" % kv for kv in sorted(statuses.items()))))
-        report("kill: data file whole and consistent, log whole, confirmed moves logged once",
+        report("kill: data file whole and consistent, log whole, confirmed moves in the log or one archive",
                not faults, "; ".join(faults[:5]) if faults else detail, figures=True)
 
 
@@ -314,25 +365,30 @@ def moves_in(files):
     return counts, faults
 
 
-def rotated(before, start_entry_only=True):
-    """The log set that one rotation makes of `before`: the log is archive 1,
-    archive n is n + 1, archive 9 is gone (the new log is checked apart)."""
-    after = {"bbsd0001.log.1": before["bbsd0001.log"]}
+END_ENTRY = "\nゲーム終了。\n".encode("euc_jp")
+
+
+def rotated(before, ended=False):
+    """The archives that one rotation makes of `before`: the log (with the
+    end entry added when the view `ended` the game) is archive 1, archive n
+    is n + 1, archive 9 is gone."""
+    after = {"bbsd0001.log.1": before["bbsd0001.log"] + (END_ENTRY if ended else b"")}
     for n in range(1, 9):
         if "bbsd0001.log.%d" % n in before:
             after["bbsd0001.log.%d" % (n + 1)] = before["bbsd0001.log.%d" % n]
     return after
 
 
-def restart_faults(before, directory):
+def restart_faults(before, directory, ended=False):
     """How the log set in `directory` differs from `before` restarted once:
     archived once, nothing in bbsd_tmp, a new log of one start entry."""
     now = log_set(directory)
     faults = []
     archives = {k: v for k, v in now.items() if k in ARCHIVES}
-    if archives != rotated(before):
+    expected = rotated(before, ended)
+    if archives != expected:
         faults.append("archives %s, not the log set rotated once" % sorted(
-            k for k in set(archives) | set(rotated(before)) if archives.get(k) != rotated(before).get(k)))
+            k for k in set(archives) | set(expected) if archives.get(k) != expected.get(k)))
     if "bbsd_tmp" in now:
         faults.append("bbsd_tmp left behind")
     entries, bad = gamefile.parse_log(now.get("bbsd0001.log", b""))
@@ -376,9 +432,21 @@ def archive_text(n):
                 n % 10, n % 10, n, n)).encode("euc_jp")
 
 
-def restart_site(program, d, archives=9):
+def make_end_and_restart_due(game):
+    """The game stored as running, its forced end an hour ago and the next
+    start on its grid ten minutes ahead: the next view ends it and, being
+    past the pause's half-way point, clears the board and archives the log."""
+    now = int(time.time())
+    turn = game.state()["turn_seconds"]
+    store_image(game.path("data0001.cgi"), gamefile.with_fields(
+        game.image(), state=1, start_time=now - 7200, end_seconds=3600, restart_seconds=7800 - turn,
+        last_update=now - 3600))
+
+
+def restart_site(program, d, archives=9, running=False):
     """A game of three players with a confirmed claim and mine each,
-    archives 1 to `archives`, and its restart due."""
+    archives 1 to `archives`, and its restart due (and its end, when
+    `running`)."""
     game = Game(program, d, players=3)
     confirmed = set()
     for i in range(1, 4):
@@ -391,7 +459,7 @@ def restart_site(program, d, archives=9):
     for n in range(1, archives + 1):
         with open(game.path("bbsd0001.log.%d" % n), "wb") as f:
             f.write(archive_text(n))
-    make_restart_due(game)
+    (make_end_and_restart_due if running else make_restart_due)(game)
     return game, confirmed | {"a%d" % n for n in range(1, 9)}  # a9 is the one dropped
 
 
@@ -420,46 +488,53 @@ def killed_restarts(program):
     """A restart view killed at each of its writes, links, renames and
     unlinks in turn, then (a second round) its retry killed at the same
     point again; the next plain view then leaves the log archived exactly
-    once and every confirmed move in exactly one of the log and archives."""
+    once and every confirmed move in exactly one of the log and archives.
+    Once for a finished game, once for a running one that the view ends too."""
     if shutil.which("strace") is None:
         skip("kill: restarts killed at each step", "strace is not installed")
         return
-    with tempfile.TemporaryDirectory(prefix="game-restart-") as root:
-        base = os.path.join(root, "base")
-        game, confirmed = restart_site(program, base)
-        before = log_set(base)
-        probe = os.path.join(root, "probe")
-        shutil.copytree(base, probe)
-        counts = count_calls(program, probe)
-        points = [(name, n) for name in RESTART_CALLS for n in range(1, counts.get(name, 0) + 1)]
-        faults, tried = [] if counts.get("rename") else ["strace saw no rename in a restart"], 0
-        for point in points:
-            for kills in (1, 2):
-                d = os.path.join(root, "%s-%d-%d" % (point + (kills,)))
-                shutil.copytree(base, d)
-                for k in range(kills):
-                    p = subprocess.run(killed_at(program, point), cwd=d,
-                                       env=gs.environment(query="log=1"), capture_output=True, timeout=60)
-                    if k == 0 and p.returncode != -signal.SIGKILL:
-                        faults.append("%s #%d: not killed (status %d)" % (point + (p.returncode,)))
-                status, page, err = gs.run(program, d, query="log=1")
-                tried += 1
-                where = "killed %d time(s) at %s #%d" % ((kills,) + point)
-                if status != 0:
-                    faults.append("%s: the next view: status %d %r" % (where, status, page[-120:]))
-                faults += ["%s: %s" % (where, f) for f in restart_faults(before, d)]
-                moves, bad = moves_in(log_set(d))
-                faults += ["%s: %s" % (where, f) for f in bad]
-                for c in sorted(confirmed):
-                    if moves.get(c, 0) != 1:
-                        faults.append("%s: confirmed move %s is in the log set %d times" % (
-                            where, c, moves.get(c, 0)))
-                shutil.rmtree(d)
-        report("kill: a restart killed at any of its %d steps is finished by the next view, "
-               "the log archived once" % len(points), not faults,
-               "%d faults: %s" % (len(faults), "; ".join(faults[:4])) if faults else "%d kill points (%s), %d runs" % (
-                   len(points), ", ".join("%s %d" % kv for kv in sorted(counts.items())), tried),
-               figures=True)
+    for running in (False, True):
+        with tempfile.TemporaryDirectory(prefix="game-restart-") as root:
+            killed_restart_points(program, root, running)
+
+
+def killed_restart_points(program, root, running):
+    base = os.path.join(root, "base")
+    game, confirmed = restart_site(program, base, running=running)
+    before = log_set(base)
+    probe = os.path.join(root, "probe")
+    shutil.copytree(base, probe)
+    counts = count_calls(program, probe)
+    points = [(name, n) for name in RESTART_CALLS for n in range(1, counts.get(name, 0) + 1)]
+    faults, tried = [] if counts.get("rename") else ["strace saw no rename in a restart"], 0
+    for point in points:
+        for kills in (1, 2):
+            d = os.path.join(root, "%s-%d-%d" % (point + (kills,)))
+            shutil.copytree(base, d)
+            for k in range(kills):
+                p = subprocess.run(killed_at(program, point), cwd=d,
+                                   env=gs.environment(query="log=1"), capture_output=True, timeout=60)
+                if k == 0 and p.returncode != -signal.SIGKILL:
+                    faults.append("%s #%d: not killed (status %d)" % (point + (p.returncode,)))
+            status, page, err = gs.run(program, d, query="log=1")
+            tried += 1
+            where = "killed %d time(s) at %s #%d" % ((kills,) + point)
+            if status != 0:
+                faults.append("%s: the next view: status %d %r" % (where, status, page[-120:]))
+            faults += ["%s: %s" % (where, f) for f in restart_faults(before, d, ended=running)]
+            moves, bad = moves_in(log_set(d))
+            faults += ["%s: %s" % (where, f) for f in bad]
+            for c in sorted(confirmed):
+                if moves.get(c, 0) != 1:
+                    faults.append("%s: confirmed move %s is in the log set %d times" % (
+                        where, c, moves.get(c, 0)))
+            shutil.rmtree(d)
+    report("kill: a %s killed at any of its %d steps is finished by the next view, "
+           "the log archived once" % ("view that ends and restarts a game" if running else "restart",
+                                      len(points)), not faults,
+           "%d faults: %s" % (len(faults), "; ".join(faults[:4])) if faults else "%d kill points (%s), %d runs" % (
+               len(points), ", ".join("%s %d" % kv for kv in sorted(counts.items())), tried),
+           figures=True)
 
 
 # ---------------------------------------------------------------- disk
