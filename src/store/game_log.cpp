@@ -245,6 +245,8 @@ void append_log(std::string_view entry, uint32_t game) {
   close(fd);
 }
 
+// The entry is the log's last when the log ends with it and its line end,
+// and before it lies the line end of the entry before, or nothing.
 void append_log_unless_last(std::string_view entry, uint32_t game) {
   const std::size_t size = entry.size() + 1;
   bool last = false;
@@ -252,9 +254,12 @@ void append_log_unless_last(std::string_view entry, uint32_t game) {
   struct stat st{};
   if (fd >= 0 && lock_file(fd, LockKind::shared) && fstat(fd, &st) == 0 &&
       static_cast<std::size_t>(st.st_size) >= size) {
-    std::string tail(size, '\0');
-    last = read_at(fd, st.st_size - static_cast<off_t>(size), tail.data(), size) == size &&
-           tail.compare(0, entry.size(), entry) == 0 && tail.back() == '\n';
+    const std::size_t before = static_cast<std::size_t>(st.st_size) > size ? 1 : 0;
+    std::string tail(before + size, '\0');
+    last = read_at(fd, st.st_size - static_cast<off_t>(tail.size()), tail.data(), tail.size()) ==
+               tail.size() &&
+           (before == 0 || tail.front() == '\n') && tail.compare(before, entry.size(), entry) == 0 &&
+           tail.back() == '\n';
   }
   if (fd >= 0) close(fd);
   if (!last) append_log(entry, game);
