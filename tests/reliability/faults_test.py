@@ -493,6 +493,9 @@ def killed_restarts(program):
     if shutil.which("strace") is None:
         skip("kill: restarts killed at each step", "strace is not installed")
         return
+    if subprocess.run(["strace", "-qq", "-o", "/dev/null", "true"], capture_output=True).returncode != 0:
+        skip("kill: restarts killed at each step", "this machine does not let strace trace")
+        return
     for running in (False, True):
         with tempfile.TemporaryDirectory(prefix="game-restart-") as root:
             killed_restart_points(program, root, running)
