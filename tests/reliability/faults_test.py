@@ -163,14 +163,15 @@ def check_stored(game, confirmed, killed_comments, where):
 
 
 def restart_round(game, rnd, typical, statuses):
-    """Views of a game whose restart is due, 16 at once, most of them killed
-    at random moments, then one more view: the log is archived exactly once.
+    """Views of a game whose end and restart are due, 16 at once, most of
+    them killed at random moments, then one more view: the game is ended
+    once and its log archived exactly once.
     Then the cleared game gets its players back and runs again. Returns the
     faults, how many views were killed, and the moves that the rotation
     rightly dropped with archive 9."""
     before = log_set(game.dir)
     dropped = set(gamefile.comment_counts(gamefile.parse_log(before.get(ARCHIVES[-1], b""))[0]))
-    make_restart_due(game)
+    make_end_and_restart_due(game)
     procs, faults, killed = [], [], 0
     for _ in range(16):
         p = gs.start(game.program, game.dir, query="log=1")
@@ -193,7 +194,7 @@ def restart_round(game, rnd, typical, statuses):
     status, page, _ = game.get("log=1")
     if status != 0:
         faults.append("the view after the restart round: status %d %r" % (status, page[-120:]))
-    faults += restart_faults(before, game.dir)
+    faults += restart_faults(before, game.dir, ended=True)
     for i in range(1, 13):
         game.register(i)
     make_running(game)
