@@ -245,22 +245,28 @@ void append_log(std::string_view entry, uint32_t game) {
   close(fd);
 }
 
+namespace {
+
 // The entry is the log's last when the log ends with it and its line end,
 // and before it lies the line end of the entry before, or nothing.
-void append_log_unless_last(std::string_view entry, uint32_t game) {
-  const std::size_t size = entry.size() + 1;
-  bool last = false;
-  int fd = open(log_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+bool ends_with_entry(int fd, std::string_view entry) {
   struct stat st{};
-  if (fd >= 0 && lock_file(fd, LockKind::shared) && fstat(fd, &st) == 0 &&
-      static_cast<std::size_t>(st.st_size) >= size) {
-    const std::size_t before = static_cast<std::size_t>(st.st_size) > size ? 1 : 0;
-    std::string tail(before + size, '\0');
-    last = read_at(fd, st.st_size - static_cast<off_t>(tail.size()), tail.data(), tail.size()) ==
-               tail.size() &&
-           (before == 0 || tail.front() == '\n') && tail.compare(before, entry.size(), entry) == 0 &&
-           tail.back() == '\n';
-  }
+  if (fstat(fd, &st) != 0) return false;
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  if (size < entry.size() + 1) return false;
+  const std::size_t before = size > entry.size() + 1 ? 1 : 0;
+  std::string tail(before + entry.size() + 1, '\0');
+  if (read_at(fd, static_cast<off_t>(size - tail.size()), tail.data(), tail.size()) != tail.size())
+    return false;
+  return (before == 0 || tail.front() == '\n') && tail.back() == '\n' &&
+         tail.compare(before, entry.size(), entry) == 0;
+}
+
+}  // namespace
+
+void append_log_unless_last(std::string_view entry, uint32_t game) {
+  int fd = open(log_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  bool last = fd >= 0 && lock_file(fd, LockKind::shared) && ends_with_entry(fd, entry);
   if (fd >= 0) close(fd);
   if (!last) append_log(entry, game);
 }
