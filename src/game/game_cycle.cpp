@@ -42,12 +42,11 @@ void start_game(uint32_t game) {
   clear_board();
   game_header.player_count = 0;
   game_header.last_update = to_stored_time(now_seconds());
-  rotate_log(game);
   // The entry names the start of the game being prepared, not the present.
   std::string entry = START_RULE;
   entry.append("\n").append(local_time_text(game_header.next_start, DATE_MINUTES));
   entry.append(START_WORDS).append("\n").append(START_RULE);
-  append_log(entry, game);
+  start_new_log(entry, game);
 }
 
 void end_game(uint32_t game) {
@@ -57,5 +56,7 @@ void end_game(uint32_t game) {
   const int64_t k = (now_seconds() + game_header.turn_seconds - start) / period;
   game_header.next_start = to_stored_time(start + period * (k + 1));
   game_header.last_update = to_stored_time(start + game_header.end_seconds);
-  append_log(END_ENTRY, game);
+  // No log ends with an end entry when a game ends, but where a request
+  // that ended it was killed before its save.
+  append_log_unless_last(END_ENTRY, game);
 }

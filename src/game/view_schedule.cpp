@@ -1,5 +1,7 @@
 #include "game/view_schedule.h"
 
+#include <functional>
+
 #include "game/game_cycle.h"
 #include "page/time_text.h"
 #include "store/game_state.h"
@@ -17,33 +19,57 @@ enum class Outcome {
 
 enum class Message { NONE, START, END };
 
-// Decides the outcome; on the way it ends a game whose time is up and, from
-// the half-way point of the pause, clears the board for the next one. Every
-// sum of times is taken in 64 bits; the fields are 32-bit.
-Outcome decide(uint32_t game, int64_t now, ScheduleResult& r) {
-  GameHeader& h = game_header;
-  if (h.next_start == h.start_time && h.next_start > now) return Outcome::START_AHEAD;
-  if (int64_t{h.start_time} + h.end_seconds > now && h.state != STATE_FINISHED) return Outcome::IN_GAME;
-  if (h.state <= STATE_RUNNING) {
-    end_game(game);
-    r.changed = true;
-  }
-  // Half-way between one turn after the end and the next start.
-  const int64_t half_way = h.next_start / 2 + (int64_t{h.last_update} + h.turn_seconds) / 2;
-  if (now < half_way) return Outcome::FIRST_HALF_PAUSE;
-  if (h.state != STATE_WAITING) {
-    start_game(game);
-    r.changed = true;
-  }
-  if (now < h.next_start) return Outcome::CLEARED;
-  if (now < int64_t{h.next_start} + h.end_seconds) return Outcome::NEXT_STARTED;
-  return Outcome::NEXT_MISSED;
-}
+// The view's changes, and how they are stored before the schedule logs on.
+struct Run {
+  ScheduleResult& r;
+  const std::function<void()>& store;
+};
 
 // A new state is a change to save.
 void set_state(ScheduleResult& r, int32_t state) {
   game_header.state = state;
   r.changed = true;
+}
+
+// An end, and a start, is stored as soon as it is made, before the schedule
+// logs anything more: a view cut short (a kill, a full disk) then leaves a
+// stored game from which the next view redoes just the step that was cut,
+// and that step's log holds nothing of a later one. The states stored are
+// those that the outcomes below set in the end.
+void finish(uint32_t game, Run& run) {
+  end_game(game);
+  set_state(run.r, STATE_FINISHED);
+  if (run.store) {
+    run.store();
+    run.r.changed = false;
+  }
+}
+
+void restart(uint32_t game, Run& run) {
+  start_game(game);
+  game_header.start_time = game_header.next_start;
+  set_state(run.r, STATE_WAITING);
+  if (run.store) {
+    run.store();
+    run.r.changed = false;
+  }
+}
+
+// Decides the outcome; on the way it ends a game whose time is up and, from
+// the half-way point of the pause, clears the board for the next one. Every
+// sum of times is taken in 64 bits; the fields are 32-bit.
+Outcome decide(uint32_t game, int64_t now, Run& run) {
+  GameHeader& h = game_header;
+  if (h.next_start == h.start_time && h.next_start > now) return Outcome::START_AHEAD;
+  if (int64_t{h.start_time} + h.end_seconds > now && h.state != STATE_FINISHED) return Outcome::IN_GAME;
+  if (h.state <= STATE_RUNNING) finish(game, run);
+  // Half-way between one turn after the end and the next start.
+  const int64_t half_way = h.next_start / 2 + (int64_t{h.last_update} + h.turn_seconds) / 2;
+  if (now < half_way) return Outcome::FIRST_HALF_PAUSE;
+  if (h.state != STATE_WAITING) restart(game, run);
+  if (now < h.next_start) return Outcome::CLEARED;
+  if (now < int64_t{h.next_start} + h.end_seconds) return Outcome::NEXT_STARTED;
+  return Outcome::NEXT_MISSED;
 }
 
 Message in_game(ScheduleResult& r) {
@@ -55,16 +81,14 @@ Message in_game(ScheduleResult& r) {
   }
 }
 
-Message apply(Outcome o, uint32_t game, ScheduleResult& r) {
+Message apply(Outcome o, uint32_t game, Run& run) {
   GameHeader& h = game_header;
+  ScheduleResult& r = run.r;
   switch (o) {
     case Outcome::START_AHEAD: return Message::START;
     case Outcome::IN_GAME: return in_game(r);
     case Outcome::FIRST_HALF_PAUSE:
-      if (h.state == STATE_WAITING) {
-        end_game(game);
-        r.changed = true;
-      }
+      if (h.state == STATE_WAITING) finish(game, run);
       if (h.state != STATE_FINISHED) set_state(r, STATE_FINISHED);
       return Message::END;
     case Outcome::CLEARED:
@@ -78,10 +102,8 @@ Message apply(Outcome o, uint32_t game, ScheduleResult& r) {
       set_state(r, STATE_RUNNING);
       return Message::NONE;
     case Outcome::NEXT_MISSED:
-      end_game(game);
-      start_game(game);
-      h.start_time = h.next_start;
-      set_state(r, STATE_WAITING);
+      finish(game, run);
+      restart(game, run);  // start_time becomes N as end_game left it
       return Message::START;
   }
   return Message::NONE;
@@ -102,9 +124,10 @@ std::string message_text(Message m) {
 
 }  // namespace
 
-ScheduleResult run_schedule(uint32_t game, int64_t now) {
+ScheduleResult run_schedule(uint32_t game, int64_t now, const std::function<void()>& store) {
   ScheduleResult r;
-  Outcome o = decide(game, now, r);
-  r.message = message_text(apply(o, game, r));
+  Run run{r, store};
+  Outcome o = decide(game, now, run);
+  r.message = message_text(apply(o, game, run));
   return r;
 }

@@ -58,7 +58,7 @@ bool whole_game(const struct stat& st) {
 // name gives.
 int open_locked(const std::string& name, const OpenMode& m, struct stat& st, const char* missing) {
   for (int opens = 1;; ++opens) {
-    int fd = open(name.c_str(), m.flags | O_CLOEXEC, DATA_FILE_MODE);
+    int fd = open(name.c_str(), m.flags | O_NOFOLLOW | O_CLOEXEC, DATA_FILE_MODE);
     if (fd < 0 && errno == ENOENT) no_game(missing);
     if (fd < 0) fatal_error("game data open");
     if (!lock_file(fd, m.lock) || fstat(fd, &st) != 0) fatal_error("game data open");

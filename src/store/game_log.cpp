@@ -23,6 +23,8 @@ constexpr std::size_t LOG_PIECE_MAX = 255;
 // bytes, which entries seldom pass. A longer tail is read again, in a
 // window four times as large.
 constexpr std::size_t LOG_FIRST_WINDOW = 8192;
+// The log names the players' hosts; archives keep the mode by being renamed.
+constexpr mode_t LOG_FILE_MODE = 0600;
 
 // Where this request's first unsaved entry began, in which log file.
 struct UnsavedEntries {
@@ -132,6 +134,87 @@ void print_log_tail(int fd) {
 
 bool exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 
+// Names the log while a rotation moves the archives; shared by every game.
+constexpr const char* ROTATION_NAME = "bbsd_tmp";
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Archive 9 is dropped and every other one moves up by one, from the top;
+// missing archives are skipped, so gaps move up with the rest.
+void shift_archives(uint32_t game) {
+  for (int n = 9; n >= 1; --n) {
+    std::string archive = log_archive_name(game, n);
+    if (!exists(archive)) continue;
+    if (n == 9)
+      std::remove(archive.c_str());
+    else
+      std::rename(archive.c_str(), log_archive_name(game, n + 1).c_str());
+  }
+}
+
+// The shift of a rotation cut short: every rename of the shift left the
+// lowest missing archive just above the ones still to move, so those move
+// up and nothing more is dropped. With all nine present the cut came before
+// the shift began.
+void finish_shift(uint32_t game) {
+  int gap = 1;
+  while (gap <= 9 && exists(log_archive_name(game, gap))) ++gap;
+  if (gap > 9) {
+    shift_archives(game);
+    return;
+  }
+  for (int n = gap - 1; n >= 1; --n)
+    std::rename(log_archive_name(game, n).c_str(), log_archive_name(game, n + 1).c_str());
+}
+
+// Finishes a rotation of this game's log that a killed request left: one
+// whose "bbsd_tmp" is still linked to the log, or was left by a rename (a
+// file of one link: nobody else's rotation is under way, as the data
+// file's lock is held), or whose log still shares its file with archive 1.
+// Runs under the data file's lock, which every writer of the log holds.
+void finish_cut_rotation(uint32_t game) {
+  const std::string log = log_file_name(game);
+  const std::string first = log_archive_name(game, 1);
+  struct stat current{}, pending{}, archive{};
+  const bool has_log = lstat(log.c_str(), &current) == 0;
+  if (lstat(ROTATION_NAME, &pending) == 0 && S_ISREG(pending.st_mode)) {
+    const bool ours = has_log && same_file(current, pending);
+    if (ours || pending.st_nlink == 1) {
+      finish_shift(game);
+      std::rename(ROTATION_NAME, first.c_str());
+      if (ours) unlink(log.c_str());
+      return;
+    }
+  }
+  if (has_log && lstat(first.c_str(), &archive) == 0 && same_file(current, archive))
+    unlink(log.c_str());
+}
+
+// A start cut short after its rotation leaves the new log empty or holding
+// just its first entry. Such a log is emptied rather than archived, under
+// its lock, so that the retry keeps the one rotation that was made.
+bool empty_if_fresh(std::string_view first_entry, uint32_t game) {
+  int fd = open(log_file_name(game).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool fresh = false;
+  struct stat st{};
+  if (lock_file(fd, LockKind::exclusive) && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (size == 0) {
+      fresh = true;
+    } else if (size == first_entry.size() + 1) {
+      std::string text(size, '\0');
+      fresh = read_at(fd, 0, text.data(), size) == size &&
+              text.compare(0, first_entry.size(), first_entry) == 0 && text.back() == '\n';
+      if (fresh) fresh = ftruncate(fd, 0) == 0;
+    }
+  }
+  close(fd);
+  return fresh;
+}
+
 }  // namespace
 
 std::string log_file_name(uint32_t game) {
@@ -143,7 +226,8 @@ std::string log_archive_name(uint32_t game, int n) {
 }
 
 void append_log(std::string_view entry, uint32_t game) {
-  int fd = open(log_file_name(game).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = open(log_file_name(game).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                LOG_FILE_MODE);
   if (fd < 0) fatal_error("bbs data open");
   if (!lock_file(fd, LockKind::exclusive)) fatal_error("bbs data open");
   std::string bytes(entry);
@@ -161,10 +245,36 @@ void append_log(std::string_view entry, uint32_t game) {
   close(fd);
 }
 
+namespace {
+
+// The entry is the log's last when the log ends with it and its line end,
+// and before it lies the line end of the entry before, or nothing.
+bool ends_with_entry(int fd, std::string_view entry) {
+  struct stat st{};
+  if (fstat(fd, &st) != 0) return false;
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  if (size < entry.size() + 1) return false;
+  const std::size_t before = size > entry.size() + 1 ? 1 : 0;
+  std::string tail(before + entry.size() + 1, '\0');
+  if (read_at(fd, static_cast<off_t>(size - tail.size()), tail.data(), tail.size()) != tail.size())
+    return false;
+  return (before == 0 || tail.front() == '\n') && tail.back() == '\n' &&
+         tail.compare(before, entry.size(), entry) == 0;
+}
+
+}  // namespace
+
+void append_log_unless_last(std::string_view entry, uint32_t game) {
+  int fd = open(log_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  bool last = fd >= 0 && lock_file(fd, LockKind::shared) && ends_with_entry(fd, entry);
+  if (fd >= 0) close(fd);
+  if (!last) append_log(entry, game);
+}
+
 // Reads under a shared lock: printing only reads, so views need not queue
 // behind each other, while an append still waits for them and they for it.
 void print_log(uint32_t game) {
-  int fd = open(log_file_name(game).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(log_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   if (!lock_file(fd, LockKind::shared)) {
     close(fd);
@@ -175,18 +285,28 @@ void print_log(uint32_t game) {
 }
 
 void rotate_log(uint32_t game) {
-  const char* tmp = "bbsd_tmp";
-  if (std::rename(log_file_name(game).c_str(), tmp) != 0) return;
-  unsaved.reset();  // what was appended now lies in an archive
-  for (int n = 9; n >= 1; --n) {
-    std::string archive = log_archive_name(game, n);
-    if (!exists(archive)) continue;
-    if (n == 9)
-      std::remove(archive.c_str());
-    else
-      std::rename(archive.c_str(), log_archive_name(game, n + 1).c_str());
+  finish_cut_rotation(game);
+  const std::string log = log_file_name(game);
+  // A link, not a rename: the log keeps its name until archive 1 holds it,
+  // so that a rotation cut anywhere can be told from a stray "bbsd_tmp" and
+  // finished, and an existing "bbsd_tmp" is never replaced.
+  bool linked = link(log.c_str(), ROTATION_NAME) == 0;
+  if (!linked) {
+    // No current log, or "bbsd_tmp" is not ours to touch: no archive moves.
+    if (errno == ENOENT || errno == EEXIST) return;
+    // A filesystem without hard links: the rename that the link stands for.
+    if (std::rename(log.c_str(), ROTATION_NAME) != 0) return;
   }
-  std::rename(tmp, log_archive_name(game, 1).c_str());
+  unsaved.reset();  // what was appended now lies in an archive
+  shift_archives(game);
+  std::rename(ROTATION_NAME, log_archive_name(game, 1).c_str());
+  if (linked) unlink(log.c_str());
+}
+
+void start_new_log(std::string_view first_entry, uint32_t game) {
+  finish_cut_rotation(game);  // before the log is judged: it may be the old one
+  if (!empty_if_fresh(first_entry, game)) rotate_log(game);
+  append_log(first_entry, game);
 }
 
 // Walks back line by line from the end: a line of L bytes (its line end
@@ -219,7 +339,7 @@ void log_entries_saved() { unsaved.reset(); }
 
 void withdraw_unsaved_log_entries(uint32_t game) {
   if (!unsaved || unsaved->game != game) return;
-  int fd = open(log_file_name(game).c_str(), O_WRONLY | O_CLOEXEC);
+  int fd = open(log_file_name(game).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0 && lock_file(fd, LockKind::exclusive)) cut_back(fd, *unsaved);
   if (fd >= 0) close(fd);
   unsaved.reset();

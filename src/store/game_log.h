@@ -12,16 +12,29 @@ constexpr std::size_t LOG_TAIL_PIECES = 48;
 std::string log_file_name(uint32_t game);
 std::string log_archive_name(uint32_t game, int n);
 
+// The log and the archives are the owner's alone (mode 0600), and a log
+// name that is a symbolic link is never followed.
+//
 // Appends entry and "\n" in one write under the log's lock (waited for a
 // bounded time); fatal_error("bbs data open") when the log cannot be opened
 // or locked. A failed or short write is cut back off the log and ends
 // through fatal_error("bbs data write").
 void append_log(std::string_view entry, uint32_t game);
+// append_log, unless the log already ends with this entry: one that a
+// request killed before its save left, which its retry writes again.
+void append_log_unless_last(std::string_view entry, uint32_t game);
 // Prints the last 48 pieces of the log (lines, or 255-byte parts of longer
 // ones); nothing when there is no log or its lock cannot be had.
 void print_log(uint32_t game);
 // The current log becomes archive 1; older archives move up, 9 is dropped.
+// Runs under the data file's lock. A rotation that a killed request left
+// unfinished is finished first, so that a kill at any step loses no log.
 void rotate_log(uint32_t game);
+// Rotates the log and appends `first_entry` to a new one, as a start of a
+// game does. A log that is empty or holds exactly `first_entry` is what a
+// start cut short before its save left after its rotation: it is emptied
+// instead of archived, so that the retry archives nothing twice.
+void start_new_log(std::string_view first_entry, uint32_t game);
 
 // The text that print_log prints for a log holding `content`: its last
 // `pieces` pieces, a piece being what a 256-byte fgets buffer reads.

@@ -3,13 +3,20 @@
 
   kill     requests killed with SIGKILL at random points, many in flight: the
            data file is always one whole, consistent state and the log holds
-           only whole entries; every move whose page came back is logged once.
+           only whole entries; every move whose page came back is logged once,
+           in the log or in one archive. Some rounds kill views that restart
+           the game; and a restart is killed at each of its writes, renames
+           and unlinks in turn (strace): the next view finishes it, with the
+           log archived exactly once.
   disk     a full filesystem (a small tmpfs, mounted as root): a log that
            cannot be appended loses the move as a whole; a first save that
            cannot be written leaves no game and no log entry behind; saves in
-           place still work on a full disk.
+           place still work on a full disk; a restart that fails there again
+           and again archives the log once, not once per view.
   fsize    a file size limit cuts a save short: the request ends with a fatal
-           error, the data file keeps its previous state, the log its entries.
+           error, the data file keeps its previous state, the log its entries;
+           a restart cut short so archives the log once however often it is
+           retried.
   missing  each template, and game.conf, missing: status 1 and its
            "Error : ..." line; what was saved before stays saved.
 
@@ -144,14 +151,55 @@ def check_stored(game, confirmed, killed_comments, where):
     faults = gamefile.invariant_faults(game.image())
     entries, log_faults = gamefile.parse_log(game.log())
     faults += log_faults
-    counts = gamefile.comment_counts(entries)
+    counts, archive_faults = moves_in(log_set(game.dir))
+    faults += archive_faults
     for c in confirmed:
         if counts.get(c, 0) != 1:
-            faults.append("confirmed move %s logged %d times" % (c, counts.get(c, 0)))
+            faults.append("confirmed move %s is in the log and archives %d times" % (c, counts.get(c, 0)))
     for c in killed_comments:
         if counts.get(c, 0) > 1:
-            faults.append("killed move %s logged %d times" % (c, counts.get(c, 0)))
+            faults.append("killed move %s is in the log and archives %d times" % (c, counts.get(c, 0)))
     return ["%s: %s" % (where, f) for f in faults]
+
+
+def restart_round(game, rnd, typical, statuses):
+    """Views of a game whose end and restart are due, 16 at once, most of
+    them killed at random moments, then one more view: the game is ended
+    once and its log archived exactly once.
+    Then the cleared game gets its players back and runs again. Returns the
+    faults, how many views were killed, and the moves that the rotation
+    rightly dropped with archive 9."""
+    before = log_set(game.dir)
+    dropped = set(gamefile.comment_counts(gamefile.parse_log(before.get(ARCHIVES[-1], b""))[0]))
+    make_end_and_restart_due(game)
+    procs, faults, killed = [], [], 0
+    for _ in range(16):
+        p = gs.start(game.program, game.dir, query="log=1")
+        p.stdin.close()
+        p.stdin = None
+        # Only the view that gets the lock first restarts: most views are
+        # killed, so that kills reach into the later ones' restarts too.
+        if rnd.random() < 0.9:
+            threading.Timer(rnd.uniform(0, 2 * typical), kill_if_running, (p,)).start()
+        procs.append(p)
+    for p in procs:
+        out, err = p.communicate(timeout=60)
+        if p.returncode == -signal.SIGKILL:
+            killed += 1
+            statuses["killed restart view"] = statuses.get("killed restart view", 0) + 1
+            continue
+        statuses["restart view"] = statuses.get("restart view", 0) + 1
+        if p.returncode != 0 or sanitizer_report(err):
+            faults.append("a restart view: status %d, %r %r" % (p.returncode, out[-200:], err[-300:]))
+    status, page, _ = game.get("log=1")
+    if status != 0:
+        faults.append("the view after the restart round: status %d %r" % (status, page[-120:]))
+    faults += restart_faults(before, game.dir, ended=True)
+    for i in range(1, 13):
+        game.register(i)
+    make_running(game)
+    game.get("log=1")
+    return faults, killed, dropped
 
 
 def locked_image(path):
@@ -196,8 +244,19 @@ def kill_loop(program, seconds):
         deadline = time.monotonic() + seconds
         serial = rounds = started = killed = 0
         confirmed, killed_comments, faults, statuses = set(), set(), [], {}
+        restarts = 0
         while time.monotonic() < deadline and not faults:
             rounds += 1
+            if rounds % 8 == 0:  # every eighth round restarts the game
+                restarts += 1
+                round_faults, round_killed, dropped = restart_round(game, rnd, typical, statuses)
+                started += 17
+                killed += round_killed
+                confirmed -= dropped
+                killed_comments -= dropped
+                faults += ["round %d (a restart): %s" % (rounds, f) for f in round_faults]
+                faults += check_stored(game, confirmed, killed_comments, "round %d" % rounds)
+                continue
             procs = []
             for _ in range(16):
                 serial += 1
@@ -232,10 +291,10 @@ def kill_loop(program, seconds):
                 if comment and name in CONFIRMED_MOVE_PAGES:
                     confirmed.add(comment)
             faults += check_stored(game, confirmed, killed_comments, "round %d" % rounds)
-        detail = ("%d rounds, %d requests of 16 in flight, %d killed (typical request %.1f ms); "
-                  "pages: %s" % (rounds, started, killed, typical * 1000,
+        detail = ("%d rounds (%d of them restarts), %d requests of 16 in flight, %d killed "
+                  "(typical request %.1f ms); pages: %s" % (rounds, restarts, started, killed, typical * 1000,
                                  ", ".join("%s %d" % kv for kv in sorted(statuses.items()))))
-        report("kill: data file whole and consistent, log whole, confirmed moves logged once",
+        report("kill: data file whole and consistent, log whole, confirmed moves in the log or one archive",
                not faults, "; ".join(faults[:5]) if faults else detail, figures=True)
 
 
@@ -285,6 +344,209 @@ def kill_creation(program, tries=150):
                tries, ", ".join("%s %d" % kv for kv in outcomes.items())), figures=True)
 
 
+# ---------------------------------------------------------------- restarts
+
+ARCHIVES = ["bbsd0001.log.%d" % n for n in range(1, 10)]
+LOG_SET = ["bbsd0001.log"] + ARCHIVES + ["bbsd_tmp"]
+# What a restart writes: the rotation's links, renames and unlinks, the new
+# log's first entry, an emptied log, the saves, the page.
+RESTART_CALLS = ("link", "rename", "unlink", "ftruncate", "write", "pwrite64")
+
+
+def log_set(directory):
+    """The log, its archives and bbsd_tmp as they lie: name -> bytes."""
+    return {n: gs.read(directory, n) for n in LOG_SET if os.path.exists(os.path.join(directory, n))}
+
+
+def moves_in(files):
+    """(comment -> count over the log and its archives, faults of their
+    entries); what lies in bbsd_tmp is in neither."""
+    counts, faults = {}, []
+    for name, data in sorted(files.items()):
+        if name == "bbsd_tmp":
+            continue
+        entries, bad = gamefile.parse_log(data)
+        faults += ["%s: %s" % (name, f) for f in bad]
+        for c, k in gamefile.comment_counts(entries).items():
+            counts[c] = counts.get(c, 0) + k
+    return counts, faults
+
+
+END_ENTRY = "\nゲーム終了。\n".encode("euc_jp")
+
+
+def rotated(before, ended=False):
+    """The archives that one rotation makes of `before`: the log (with the
+    end entry added when the view `ended` the game) is archive 1, archive n
+    is n + 1, archive 9 is gone."""
+    after = {"bbsd0001.log.1": before["bbsd0001.log"] + (END_ENTRY if ended else b"")}
+    for n in range(1, 9):
+        if "bbsd0001.log.%d" % n in before:
+            after["bbsd0001.log.%d" % (n + 1)] = before["bbsd0001.log.%d" % n]
+    return after
+
+
+def restart_faults(before, directory, ended=False):
+    """How the log set in `directory` differs from `before` restarted once:
+    archived once, nothing in bbsd_tmp, a new log of one start entry."""
+    now = log_set(directory)
+    faults = []
+    archives = {k: v for k, v in now.items() if k in ARCHIVES}
+    expected = rotated(before, ended)
+    if archives != expected:
+        faults.append("archives %s, not the log set rotated once" % sorted(
+            k for k in set(archives) | set(expected) if archives.get(k) != expected.get(k)))
+    if "bbsd_tmp" in now:
+        faults.append("bbsd_tmp left behind")
+    entries, bad = gamefile.parse_log(now.get("bbsd0001.log", b""))
+    if bad or [e["kind"] for e in entries] != ["start"]:
+        faults.append("the new log is %r, not one start entry" % now.get("bbsd0001.log", b"")[:200])
+    state = gamefile.decode(gs.read(directory, "data0001.cgi"))["state"]
+    if state != 3:
+        faults.append("state %d after the restart, not 3 (waiting)" % state)
+    return faults
+
+
+def store_image(path, image):
+    """Writes a data file image under the game's lock, as a request would."""
+    with open(path, "rb+") as f:
+        fcntl.lockf(f, fcntl.LOCK_EX)
+        f.write(image)
+
+
+def make_restart_due(game):
+    """The game stored as finished and half-way through its pause: the next
+    view clears the board and archives the log (the next start ten minutes
+    ahead)."""
+    now = int(time.time())
+    store_image(game.path("data0001.cgi"), gamefile.with_fields(
+        game.image(), state=2, start_time=now - 7200, end_seconds=3600, last_update=now - 3600,
+        next_start=now + 600))
+
+
+def make_running(game):
+    """The cleared game stored as started a moment ago, so that the next
+    view makes it running."""
+    now = int(time.time())
+    store_image(game.path("data0001.cgi"), gamefile.with_fields(
+        game.image(), start_time=now - 10, next_start=now - 10, end_seconds=3600))
+
+
+def archive_text(n):
+    """An archived game of one start entry and one move, commented a<n>."""
+    return ("-" * 33 + "\n2001/04/01(Sun) 21:00 ゲーム開始\n" + "-" * 33 + "\n\n"
+            "04/01 21:0%d x:01 y:0%d 地雷を設置 host : 127.0.0.1\nold%d「a%d」\n" % (
+                n % 10, n % 10, n, n)).encode("euc_jp")
+
+
+def make_end_and_restart_due(game):
+    """The game stored as running, its forced end an hour ago and the next
+    start on its grid ten minutes ahead: the next view ends it and, being
+    past the pause's half-way point, clears the board and archives the log."""
+    now = int(time.time())
+    turn = game.state()["turn_seconds"]
+    store_image(game.path("data0001.cgi"), gamefile.with_fields(
+        game.image(), state=1, start_time=now - 7200, end_seconds=3600, restart_seconds=7800 - turn,
+        last_update=now - 3600))
+
+
+def restart_site(program, d, archives=9, running=False):
+    """A game of three players with a confirmed claim and mine each,
+    archives 1 to `archives`, and its restart due (and its end, when
+    `running`)."""
+    game = Game(program, d, players=3)
+    confirmed = set()
+    for i in range(1, 4):
+        for command, cell, page_name in ((0, lambda: START_CELLS[i - 1], "o_put.html"),
+                                         (1, lambda: game.mine_cells(i)[0], "o_mine.html")):
+            comment = "r%d-%d" % (i, command)
+            status, page, _ = game.move(i, command, *cell(), comment)
+            assert status == 0 and game.page_name(page) == page_name, page[-200:]
+            confirmed.add(comment)
+    for n in range(1, archives + 1):
+        with open(game.path("bbsd0001.log.%d" % n), "wb") as f:
+            f.write(archive_text(n))
+    (make_end_and_restart_due if running else make_restart_due)(game)
+    return game, confirmed | {"a%d" % n for n in range(1, 9)}  # a9 is the one dropped
+
+
+def killed_at(program, point):
+    """strace's command line for game.cgi, SIGKILL injected into the n-th
+    call of one system call: point is (name, n)."""
+    return ["strace", "-qq", "-o", "/dev/null", "-e", "inject=%s:signal=KILL:when=%d" % point, program]
+
+
+def count_calls(program, d):
+    """How often a restart view makes each of RESTART_CALLS."""
+    report_path = os.path.join(d, "..", "strace-count")
+    line = ["strace", "-qq", "-o", report_path, "-e", "trace=" + ",".join(RESTART_CALLS), program]
+    subprocess.run(line, cwd=d, env=gs.environment(query="log=1"), capture_output=True, timeout=60)
+    counts = {}
+    with open(report_path) as f:
+        for row in f:
+            name = row.split("(", 1)[0].strip()
+            if name in RESTART_CALLS:
+                counts[name] = counts.get(name, 0) + 1
+    os.remove(report_path)
+    return counts
+
+
+def killed_restarts(program):
+    """A restart view killed at each of its writes, links, renames and
+    unlinks in turn, then (a second round) its retry killed at the same
+    point again; the next plain view then leaves the log archived exactly
+    once and every confirmed move in exactly one of the log and archives.
+    Once for a finished game, once for a running one that the view ends too."""
+    if shutil.which("strace") is None:
+        skip("kill: restarts killed at each step", "strace is not installed")
+        return
+    if subprocess.run(["strace", "-qq", "-o", "/dev/null", "true"], capture_output=True).returncode != 0:
+        skip("kill: restarts killed at each step", "this machine does not let strace trace")
+        return
+    for running in (False, True):
+        with tempfile.TemporaryDirectory(prefix="game-restart-") as root:
+            killed_restart_points(program, root, running)
+
+
+def killed_restart_points(program, root, running):
+    base = os.path.join(root, "base")
+    game, confirmed = restart_site(program, base, running=running)
+    before = log_set(base)
+    probe = os.path.join(root, "probe")
+    shutil.copytree(base, probe)
+    counts = count_calls(program, probe)
+    points = [(name, n) for name in RESTART_CALLS for n in range(1, counts.get(name, 0) + 1)]
+    faults, tried = [] if counts.get("rename") else ["strace saw no rename in a restart"], 0
+    for point in points:
+        for kills in (1, 2):
+            d = os.path.join(root, "%s-%d-%d" % (point + (kills,)))
+            shutil.copytree(base, d)
+            for k in range(kills):
+                p = subprocess.run(killed_at(program, point), cwd=d,
+                                   env=gs.environment(query="log=1"), capture_output=True, timeout=60)
+                if k == 0 and p.returncode != -signal.SIGKILL:
+                    faults.append("%s #%d: not killed (status %d)" % (point + (p.returncode,)))
+            status, page, err = gs.run(program, d, query="log=1")
+            tried += 1
+            where = "killed %d time(s) at %s #%d" % ((kills,) + point)
+            if status != 0:
+                faults.append("%s: the next view: status %d %r" % (where, status, page[-120:]))
+            faults += ["%s: %s" % (where, f) for f in restart_faults(before, d, ended=running)]
+            moves, bad = moves_in(log_set(d))
+            faults += ["%s: %s" % (where, f) for f in bad]
+            for c in sorted(confirmed):
+                if moves.get(c, 0) != 1:
+                    faults.append("%s: confirmed move %s is in the log set %d times" % (
+                        where, c, moves.get(c, 0)))
+            shutil.rmtree(d)
+    report("kill: a %s killed at any of its %d steps is finished by the next view, "
+           "the log archived once" % ("view that ends and restarts a game" if running else "restart",
+                                      len(points)), not faults,
+           "%d faults: %s" % (len(faults), "; ".join(faults[:4])) if faults else "%d kill points (%s), %d runs" % (
+               len(points), ", ".join("%s %d" % kv for kv in sorted(counts.items())), tried),
+           figures=True)
+
+
 # ---------------------------------------------------------------- disk
 
 def mount_tmpfs(directory, size):
@@ -326,6 +588,8 @@ def full_disk(program):
         full_disk_log(program, os.path.join(root, "log"))
         shutil.rmtree(os.path.join(root, "log"))
         full_disk_creation(program, os.path.join(root, "create"))
+        shutil.rmtree(os.path.join(root, "create"))
+        full_disk_restart(program, os.path.join(root, "restart"))
     finally:
         subprocess.run(["umount", root])
         os.rmdir(root)
@@ -391,6 +655,47 @@ def full_disk_creation(program, d):
            len(gs.read(d, "data0001.cgi")) == gamefile.FILE_SIZE, "status %d %r" % (status, page[-80:]))
 
 
+def retried_restart(game, before, confirmed, request, expected_end, what, lift=None, tries=6):
+    """A due restart whose view fails `tries` times (`request`, each ending
+    with `expected_end`), then succeeds (after `lift`) as a plain view: the data
+    file keeps the finished game through the failures, and the log is
+    archived once in all, not once per failed view."""
+    image = game.image()
+    faults, first = [], None
+    for n in range(tries):
+        status, page, _ = request()
+        if status != 1 or not page.endswith(expected_end):
+            faults.append("view %d: status %d, %r" % (n + 1, status, page[-80:]))
+        if game.image() != image:
+            faults.append("view %d changed the data file" % (n + 1))
+        if first is None:
+            first = log_set(game.dir)
+        elif log_set(game.dir) != first:
+            faults.append("view %d changed the log set again: %s" % (n + 1, sorted(log_set(game.dir))))
+    if lift:
+        lift()
+    status, page, _ = game.get("log=1")
+    if status != 0:
+        faults.append("the view afterwards: status %d %r" % (status, page[-80:]))
+    faults += restart_faults(before, game.dir)
+    moves, bad = moves_in(log_set(game.dir))
+    faults += bad + ["confirmed move %s is in the log set %d times" % (c, moves.get(c, 0))
+                     for c in sorted(confirmed) if moves.get(c, 0) != 1]
+    report("%s, the log archived once" % what, not faults, "; ".join(faults[:4]))
+
+
+def full_disk_restart(program, d):
+    # Eight archives: dropping the ninth would free the page that the new
+    # log needs.
+    game, confirmed = restart_site(program, d, archives=8)
+    before = log_set(d)
+    filler = fill(d)
+    retried_restart(game, before, confirmed, lambda: game.get("log=1"),
+                    b"Error : bbs data write : No space left on device",
+                    "disk: a restart fails on a full disk in six views, then succeeds once there is room",
+                    lift=lambda: os.remove(filler))
+
+
 # ---------------------------------------------------------------- fsize
 
 def file_size_limit(limit):
@@ -417,6 +722,16 @@ def cut_short_saves(program):
                    "status %d, %r, data file %s, log %s" % (
                        status, page[-60:], "unchanged" if game.image() == image else "CHANGED",
                        "unchanged" if game.log() == log else "CHANGED"))
+    # A restart's new log (101 bytes) beyond the limit of 50, and within
+    # that of 1000, where its save is cut short instead.
+    for limit, end, what in ((50, b"Error : bbs data write : File too large", "its new log's first entry"),
+                             (1000, b"Error : game data write", "its save")):
+        with tempfile.TemporaryDirectory(prefix="game-fsize-restart-") as d:
+            game, confirmed = restart_site(program, d)
+            before = log_set(d)
+            limited = file_size_limit(limit)
+            retried_restart(game, before, confirmed, lambda: game.get("log=1", preexec_fn=limited), end,
+                            "fsize: a restart with %s cut short, six times, then not" % what)
 
 
 # ---------------------------------------------------------------- missing
@@ -517,7 +832,8 @@ def main():
     ap.add_argument("--only", default="kill,disk,fsize,missing")
     a = ap.parse_args()
     program = os.path.abspath(a.program)
-    cases = {"kill": lambda: (kill_loop(program, a.seconds), kill_creation(program)), "disk": lambda: full_disk(program),
+    cases = {"kill": lambda: (kill_loop(program, a.seconds), kill_creation(program),
+                              killed_restarts(program)), "disk": lambda: full_disk(program),
              "fsize": lambda: cut_short_saves(program), "missing": lambda: missing_files(program)}
     print("faults: %s" % program, flush=True)
     for name in a.only.split(","):

@@ -62,6 +62,18 @@ def decode(image):
     return game
 
 
+HEADER_FIELDS = {"turn_seconds": 292, "last_update": 296, "start_time": 300, "end_seconds": 304,
+                 "restart_seconds": 308, "next_start": 312, "state": 336}
+
+
+def with_fields(image, **fields):
+    """The image with the named header fields set (signed 32-bit each)."""
+    changed = bytearray(image)
+    for name, value in fields.items():
+        struct.pack_into("<i", changed, HEADER_FIELDS[name], value)
+    return bytes(changed)
+
+
 def invariant_faults(image):
     """Every way in which the image is not a whole, consistent game state
     (empty when it is one)."""

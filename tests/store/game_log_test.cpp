@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -227,6 +229,99 @@ TEST_F(GameLog, RotationShiftsArchivesAndDropsTheNinth) {
     EXPECT_FALSE(dir.exists("bbsd_tmp")) << c.what;
     ASSERT_EQ(chdir(site.dir().c_str()), 0);
   }
+}
+
+// A rotation cut short by a kill, as it lies on disk, is finished by the
+// next rotation, which then has no log of its own left to archive: the old
+// log is archive 1 once, the archives moved up once, and archive 9 (here
+// the "9") is the only one dropped.
+TEST_F(GameLog, ARotationCutShortIsFinishedByTheNext) {
+  struct Case {
+    const char* what;
+    const char* present;      // archives, as in write_archives
+    std::string tmp;        // "=log": linked to the log; empty: none
+    bool log_is_archive_1;  // the log and archive 1 are one file
+    std::string after;
+  } cases[] = {
+      {"cut after the link", "123456789", "=log", false, ".|C|1|2|3|4|5|6|7|8"},
+      {"cut after archive 9 went", "12345678", "=log", false, ".|C|1|2|3|4|5|6|7|8"},
+      {"cut after 8 became 9 (\"9\" is the old 8)", "12345679", "=log", false,
+       ".|C|1|2|3|4|5|6|7|9"},
+      {"cut after 1 became 2", "2345678", "=log", false, ".|C|2|3|4|5|6|7|8|."},
+      {"cut before the log's own name went", "", "", true, ".|C|.|.|.|.|.|.|.|."},
+  };
+  for (const Case& c : cases) {
+    CgiSite dir;
+    ASSERT_EQ(chdir(dir.dir().c_str()), 0);
+    write_archives(dir, "C", c.present);
+    if (c.tmp == "=log") {
+      ASSERT_EQ(::link("bbsd0001.log", "bbsd_tmp"), 0);
+    }
+    if (c.log_is_archive_1) {
+      ASSERT_EQ(::link("bbsd0001.log", "bbsd0001.log.1"), 0);
+    }
+    rotate_log(1);
+    EXPECT_EQ(archives(dir), c.after) << c.what;
+    EXPECT_FALSE(dir.exists("bbsd_tmp")) << c.what;
+    ASSERT_EQ(chdir(site.dir().c_str()), 0);
+  }
+}
+
+// "bbsd_tmp" is one name for every game's rotation. One that a rename left
+// (a file of one link) holds a log cut off in its rotation: it becomes
+// archive 1 before the current log is archived. One linked to another
+// game's log is that game's and stays; this game's log is then not
+// archived, and nothing is lost.
+TEST_F(GameLog, AForeignOrLeftOverRotationNameIsNeverReplaced) {
+  write_archives(site, "C", "12");
+  site.write_file("bbsd_tmp", "T");
+  rotate_log(1);
+  EXPECT_EQ(archives(site), ".|C|T|1|2|.|.|.|.|.");
+  EXPECT_FALSE(site.exists("bbsd_tmp"));
+
+  site.write_file("bbsd0001.log", "D");
+  site.write_file("bbsd0002.log", "other game");
+  ASSERT_EQ(::link("bbsd0002.log", "bbsd_tmp"), 0);
+  rotate_log(1);
+  EXPECT_EQ(archives(site), "D|C|T|1|2|.|.|.|.|.");
+  EXPECT_EQ(site.read_file("bbsd_tmp"), "other game");
+}
+
+// A start's retry finds the new log that the start cut short left: empty,
+// or holding just the start's entry. It keeps that rotation instead of
+// archiving once more; any other log is archived.
+TEST_F(GameLog, ANewLogLeftByAStartCutShortIsStartedAgainNotArchived) {
+  struct Case {
+    const char* what;
+    std::string current, after;
+  } cases[] = {
+      {"empty", "", "S\n|1|.|.|.|.|.|.|.|."},
+      {"just this start", "S\n", "S\n|1|.|.|.|.|.|.|.|."},
+      {"another start", "R\n", "S\n|R\n|1|.|.|.|.|.|.|."},
+      {"this start and more", "S\nmove\n", "S\n|S\nmove\n|1|.|.|.|.|.|.|."},
+      {"no log", "-", "S\n|1|.|.|.|.|.|.|.|."},
+  };
+  for (const Case& c : cases) {
+    CgiSite dir;
+    ASSERT_EQ(chdir(dir.dir().c_str()), 0);
+    write_archives(dir, "", "1");
+    if (c.current != "-") dir.write_file("bbsd0001.log", c.current);
+    start_new_log("S", 1);
+    EXPECT_EQ(archives(dir), c.after) << c.what;
+    ASSERT_EQ(chdir(site.dir().c_str()), 0);
+  }
+}
+
+TEST_F(GameLog, AnEntryThatEndsTheLogAlreadyIsNotWrittenTwice) {
+  append_log_unless_last("end", 1);
+  EXPECT_EQ(site.read_file("bbsd0001.log"), "end\n");
+  append_log_unless_last("end", 1);
+  EXPECT_EQ(site.read_file("bbsd0001.log"), "end\n");
+  append_log("move", 1);
+  append_log_unless_last("end", 1);
+  EXPECT_EQ(site.read_file("bbsd0001.log"), "end\nmove\nend\n");
+  append_log_unless_last("nd", 1);  // a tail of the last entry is not the entry
+  EXPECT_EQ(site.read_file("bbsd0001.log"), "end\nmove\nend\nnd\n");
 }
 
 TEST_F(GameLog, AFailedSaveWithdrawsOnlyTheEntriesSinceTheLastSave) {
