@@ -5,11 +5,11 @@
 #include <string>
 
 #include "account/account_checks.h"
-#include "account/account_texts.h"
 #include "account/field_checks.h"
 #include "account/password_checks.h"
 #include "account/settings_form.h"
 #include "game/game_cycle.h"
+#include "page/messages.h"
 #include "page/output.h"
 #include "page/template.h"
 #include "request/form.h"

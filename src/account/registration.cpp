@@ -3,10 +3,10 @@
 #include <string>
 
 #include "account/account_checks.h"
-#include "account/account_texts.h"
 #include "account/field_checks.h"
 #include "account/password_checks.h"
 #include "game/stored_time.h"
+#include "page/messages.h"
 #include "page/output.h"
 #include "page/template.h"
 #include "page/time_text.h"

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "account/account_checks.h"
-#include "account/account_texts.h"
 #include "account/mail_agent.h"
 #include "account/mail_header.h"
 #include "account/mail_jis.h"
 #include "account/reminder_limit.h"
 #include "game/stored_time.h"
+#include "page/messages.h"
 #include "page/output.h"
 #include "page/template.h"
 #include "page/time_text.h"

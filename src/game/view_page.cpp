@@ -7,6 +7,7 @@
 #include "game/credit_footer.h"
 #include "game/view_schedule.h"
 #include "page/board_table.h"
+#include "page/messages.h"
 #include "page/output.h"
 #include "page/ranking.h"
 #include "page/template.h"
@@ -20,9 +21,6 @@
 namespace {
 
 constexpr int32_t MAX_REFRESH_SECONDS = 1800;
-// "パラメータが不正です。"
-constexpr const char* BAD_PARAMETER =
-    "\xa5\xd1\xa5\xe9\xa5\xe1\xa1\xbc\xa5\xbf\xa4\xac\xc9\xd4\xc0\xb5\xa4\xc7\xa4\xb9\xa1\xa3";
 
 struct ViewContext {
   int game;
@@ -104,7 +102,7 @@ void view_page() {
   print_cgi_header();
   int game = form_int("log");
   if (!valid_game_number(game)) {
-    show_template_page("o_error.html", game, BAD_PARAMETER);
+    show_template_page("o_error.html", game, PARAMETER_BAD_STOP);
   }
   ViewContext view{game, advance_schedule(static_cast<uint32_t>(game))};
   print_view(view);

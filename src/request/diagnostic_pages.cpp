@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "page/messages.h"
 #include "page/output.h"
 #include "request/form.h"
 
@@ -16,10 +17,6 @@ constexpr const char* ENVIRONMENT_NAMES[] = {
     "HTTP_ACCEPT_ENCODING", "HTTP_HOST",       "HTTP_X_FORWARDED_FOR", "PROXY_CONNECTION",
     "HTTP_VIA",        "HTTP_CONNECTION",      "HTTP_CACHE_CONTROL",   "HTTP_COOKIE",
 };
-
-// "パラメータが不正です。" in EUC-JP, the encoding of every page.
-constexpr const char* BAD_PARAMETERS =
-    "\xa5\xd1\xa5\xe9\xa5\xe1\xa1\xbc\xa5\xbf\xa4\xac\xc9\xd4\xc0\xb5\xa4\xc7\xa4\xb9\xa1\xa3<p>\n";
 
 }  // namespace
 
@@ -37,7 +34,8 @@ void print_html_tail() { out("</body>\n</html>\n"); }
 // Header values come from the client: printed escaped.
 void environment_dump_page() {
   print_html_head("");
-  out(BAD_PARAMETERS);
+  out(PARAMETER_BAD_STOP);
+  out("<p>\n");
   for (const char* name : ENVIRONMENT_NAMES) {
     const char* value = std::getenv(name);
     outf("<br> %s : ", name);
