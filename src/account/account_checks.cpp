@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "store/game_state.h"
+#include "store/layout.h"
 #include "store/settings.h"
 
 namespace {
@@ -11,7 +12,6 @@ namespace {
 constexpr std::string_view MAIL_CHARACTERS =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-@._";
 constexpr std::size_t MAIL_MIN_LENGTH = 5;
-constexpr int PASSWORD_BYTES = 16;
 
 }  // namespace
 
@@ -52,8 +52,8 @@ bool has_control_bytes(std::string_view text) {
 // written by hand is refused (password_scrambles_whole).
 void scramble_password(char* out, const char* in) {
   const uint8_t* key = password_key();
-  int n = 0;
-  for (; n < PASSWORD_BYTES && in[n] != '\0'; ++n) {
+  std::size_t n = 0;
+  for (; n < layout::PASSWORD_LIMIT && in[n] != '\0'; ++n) {
     out[n] = static_cast<char>(static_cast<uint8_t>(in[n]) ^ key[n]);
   }
   out[n] = '\0';

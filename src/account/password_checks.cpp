@@ -6,6 +6,7 @@
 
 #include "account/account_checks.h"
 #include "store/game_state.h"
+#include "store/layout.h"
 
 bool password_matches(int slot, const char* entered) {
   const char* stored = player_table[slot].password;
@@ -15,7 +16,9 @@ bool password_matches(int slot, const char* entered) {
   return std::strcmp(scrambled, stored) == 0;
 }
 
-bool password_length_ok(std::size_t bytes) { return bytes >= 4 && bytes <= 16; }
+bool password_length_ok(std::size_t bytes) {
+  return bytes >= layout::PASSWORD_MIN && bytes <= layout::PASSWORD_LIMIT;
+}
 
 bool password_scrambles_whole(std::string_view password) {
   char scrambled[sizeof(PlayerRecord::password)];

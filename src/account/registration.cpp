@@ -14,12 +14,12 @@
 #include "store/fatal_error.h"
 #include "store/game_file.h"
 #include "store/game_state.h"
+#include "store/layout.h"
 
 namespace {
 
 constexpr int ICON_COUNT = 20;
 constexpr int ICONS_PER_ROW = 5;
-constexpr std::size_t NAME_MAX_BYTES = sizeof(PlayerRecord::name) - 1;
 constexpr char NEW_PLAYER_COMMENT[] = "&nbsp";
 
 // A damaged file may hold any max_players; the table has 20 player slots.
@@ -44,7 +44,7 @@ struct Registration {
 std::optional<std::string> first_failed_check(const Registration& r) {
   return first_failure({
       {!r.name.empty(), NAME_EMPTY},
-      {r.name.size() <= NAME_MAX_BYTES, NAME_TOO_LONG},
+      {r.name.size() <= layout::NAME_LIMIT, NAME_TOO_LONG},
       {!has_control_bytes(r.name), NAME_HAS_CONTROL},
       {r.icon >= 1 && r.icon <= ICON_COUNT, ICON_NOT_CHOSEN},
       {find_player(r.name) == 0, NAME_TAKEN},

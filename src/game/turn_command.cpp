@@ -17,11 +17,10 @@
 #include "request/form.h"
 #include "store/game_file.h"
 #include "store/game_state.h"
+#include "store/layout.h"
 
 namespace {
 
-constexpr std::size_t NAME_MAX = 33;
-constexpr std::size_t COMMENT_MAX = 30;
 constexpr int COMMAND_CLAIM = 0, COMMAND_MINE = 1;
 
 struct TurnForm {
@@ -47,11 +46,11 @@ struct FormCheck {
 const FormCheck FORM_CHECKS[] = {
     {[](TurnForm& f) { return !valid_game_number(f.game); }, PARAMETER_BAD},
     {[](TurnForm& f) { return f.name.empty(); }, NAME_EMPTY},
-    {[](TurnForm& f) { return f.name.size() > NAME_MAX; }, NAME_TOO_LONG},
+    {[](TurnForm& f) { return f.name.size() > layout::LOOKUP_NAME_LIMIT; }, NAME_TOO_LONG},
     {[](TurnForm& f) { return !password_length_ok(f.pass.size()); }, PASSWORD_LENGTH_TURN},
     {[](TurnForm& f) { return f.command != COMMAND_CLAIM && f.command != COMMAND_MINE; },
      PARAMETER_BAD_SENTENCE},
-    {[](TurnForm& f) { return f.comment.size() > COMMENT_MAX; }, COMMENT_TOO_LONG},
+    {[](TurnForm& f) { return f.comment.size() > layout::COMMENT_LIMIT; }, COMMENT_TOO_LONG},
     {[](TurnForm& f) { return has_control_bytes(f.comment); }, COMMENT_HAS_CONTROL},
     {[](TurnForm& f) { return strip_tags(f.comment); }, COMMENT_HAS_TAG},
 };
