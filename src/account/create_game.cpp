@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "account/account_checks.h"
 #include "account/field_checks.h"
-#include "account/password_checks.h"
+#include "account/password.h"
 #include "account/settings_form.h"
+#include "account/text_checks.h"
 #include "game/game_cycle.h"
 #include "page/messages.h"
 #include "page/output.h"

@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "account/account_checks.h"
 #include "account/field_checks.h"
-#include "account/password_checks.h"
+#include "account/password.h"
+#include "account/player_lookup.h"
+#include "account/text_checks.h"
 #include "game/stored_time.h"
 #include "page/messages.h"
 #include "page/output.h"

@@ -3,11 +3,12 @@
 #include <cerrno>
 #include <string>
 
-#include "account/account_checks.h"
 #include "account/field_checks.h"
 #include "account/mail_agent.h"
 #include "account/mail_header.h"
 #include "account/mail_jis.h"
+#include "account/password.h"
+#include "account/player_lookup.h"
 #include "account/reminder_limit.h"
 #include "game/stored_time.h"
 #include "page/messages.h"

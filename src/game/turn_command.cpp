@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "account/account_checks.h"
-#include "account/password_checks.h"
+#include "account/password.h"
+#include "account/player_lookup.h"
+#include "account/text_checks.h"
 #include "game/board_rules.h"
 #include "game/claim_move.h"
 #include "game/game_cycle.h"

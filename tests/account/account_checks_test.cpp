@@ -1,5 +1,3 @@
-#include "account/account_checks.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "account/password.h"
+#include "account/player_lookup.h"
+#include "account/text_checks.h"
 #include "store/game_state.h"
 #include "store/settings.h"
 #include "support/cgi_runner.h"

@@ -1,12 +1,26 @@
-#include "account/password_checks.h"
+#include "account/password.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "account/account_checks.h"
 #include "store/game_state.h"
 #include "store/layout.h"
+#include "store/settings.h"
+
+// A password byte equal to its key byte scrambles to a NUL and ends the
+// stored text there; the site's key bytes lie outside ASCII and EUC-JP text,
+// so no text password meets one, and a password that would meet a key
+// written by hand is refused (password_scrambles_whole).
+void scramble_password(char* out, const char* in) {
+  const uint8_t* key = password_key();
+  std::size_t n = 0;
+  for (; n < layout::PASSWORD_LIMIT && in[n] != '\0'; ++n) {
+    out[n] = static_cast<char>(static_cast<uint8_t>(in[n]) ^ key[n]);
+  }
+  out[n] = '\0';
+}
 
 bool password_matches(int slot, const char* entered) {
   const char* stored = player_table[slot].password;
