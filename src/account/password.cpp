@@ -7,7 +7,7 @@
 
 #include "store/game_state.h"
 #include "store/layout.h"
-#include "store/settings.h"
+#include "store/site_config.h"
 
 // A password byte equal to its key byte scrambles to a NUL and ends the
 // stored text there; the site's key bytes lie outside ASCII and EUC-JP text,

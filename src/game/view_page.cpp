@@ -16,7 +16,7 @@
 #include "store/game_file.h"
 #include "store/game_log.h"
 #include "store/game_state.h"
-#include "store/settings.h"
+#include "store/site_config.h"
 
 namespace {
 
@@ -88,8 +88,8 @@ std::string advance_schedule(uint32_t game) {
 }
 
 void print_view(const ViewContext& view) {
-  const Settings& s = settings();
-  CreditFooter footer(CreditFooter::paragraph(s.credit_url, s.credit_text));
+  const SiteConfig& config = site_config();
+  CreditFooter footer(CreditFooter::paragraph(config.credit_url, config.credit_text));
   print_template(
       "o_view.html", "game_view", [&](std::string_view name) { return fill_view(view, name); },
       [&](std::string_view rest) { footer.print_rest(rest); });

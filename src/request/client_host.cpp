@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "store/settings.h"
+#include "store/site_config.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ bool behind_proxy() {
 bool use_direct_address() {
   const char* forwarded = env("HTTP_X_FORWARDED_FOR");
   if (forwarded == nullptr) return true;
-  const std::string& trusted = settings().trusted_forwarder_address;
+  const std::string& trusted = site_config().trusted_forwarder_address;
   const char* remote = env("REMOTE_ADDR");
   if (!trusted.empty() && remote != nullptr && trusted == remote) return false;
   return std::strcmp(forwarded, "unknown") == 0;

@@ -9,7 +9,7 @@
 #include "account/player_lookup.h"
 #include "account/text_checks.h"
 #include "store/game_state.h"
-#include "store/settings.h"
+#include "store/site_config.h"
 #include "support/cgi_runner.h"
 #include "support/start_state.h"
 
