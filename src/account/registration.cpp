@@ -75,8 +75,6 @@ void add_player(const Registration& r) {
   game_header.last_update = now;
 }
 
-}  // namespace
-
 void print_icon_choices() {
   int written = 0;
   for (int icon = 1; icon <= ICON_COUNT; ++icon) {
@@ -89,6 +87,8 @@ void print_icon_choices() {
     if (++written % ICONS_PER_ROW == 0) out("<br>\n");
   }
 }
+
+}  // namespace
 
 void registration_form_page() {
   print_cgi_header();

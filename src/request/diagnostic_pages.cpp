@@ -8,8 +8,6 @@
 
 namespace {
 
-bool head_printed = false;
-
 // Listed by the environment page, in this order; HTTP_CONNECTION stands twice.
 constexpr const char* ENVIRONMENT_NAMES[] = {
     "REMOTE_HOST",     "REMOTE_ADDR",          "REMOTE_PORT",          "HTTP_USER_AGENT",
@@ -18,18 +16,17 @@ constexpr const char* ENVIRONMENT_NAMES[] = {
     "HTTP_VIA",        "HTTP_CONNECTION",      "HTTP_CACHE_CONTROL",   "HTTP_COOKIE",
 };
 
-}  // namespace
-
+// The CGI header and the page's head.
 void print_html_head(const char* title) {
-  if (head_printed) return;
   out("Content-type: text/html\n\n<html>\n<head>\n<title>");
   out_html_txt(title);
   out("</title>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">\n"
       "</head>\n<body bgcolor=\"#FFFFFF\" text=\"#000000\">\n");
-  head_printed = true;
 }
 
 void print_html_tail() { out("</body>\n</html>\n"); }
+
+}  // namespace
 
 // Header values come from the client: printed escaped.
 void environment_dump_page() {
