@@ -41,7 +41,7 @@ static void read_file(const char *path, enum reading how) {
   close(fd);
 }
 
-static void read_settings(void) { read_file("game.conf", TO_THE_END); }
+static void read_site_config(void) { read_file("game.conf", TO_THE_END); }
 static void read_zone(void) { read_file("/etc/localtime", ONE_READ); }
 static void read_template(const char *name) { read_file(name, SIZE_FIRST); }
 
@@ -86,7 +86,7 @@ static void view(size_t total) {
   int fd = load_game(O_RDWR, F_WRLCK);
   close(fd);
   (void)time(NULL);
-  read_settings();
+  read_site_config();
   read_template("o_view.html");
   read_zone();
   size_t head = total / 2;
@@ -105,7 +105,7 @@ static void view(size_t total) {
 static void move(size_t total, const char *result_page, size_t entry_bytes) {
   read_body();
   int fd = load_game(O_RDWR, F_WRLCK);
-  read_settings();
+  read_site_config();
   (void)time(NULL);
   read_zone();
   append_log(entry_bytes);
@@ -120,7 +120,7 @@ static void registration(size_t total) {
   struct stat st;
   if (stat("data0001.cgi", &st) != 0) exit(1);
   int fd = load_game(O_RDWR, F_WRLCK);
-  read_settings();
+  read_site_config();
   save_game(fd);
   close(fd);
   read_template("o_error.html");
@@ -130,7 +130,7 @@ static void registration(size_t total) {
 
 static void settings_form(size_t total) {
   close(load_game(O_RDONLY, F_RDLCK));
-  read_settings();
+  read_site_config();
   read_zone();
   read_template("o_admin_s.html");
   memset(page, 'x', total);

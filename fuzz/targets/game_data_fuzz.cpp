@@ -38,7 +38,7 @@
 #include "store/game_log.h"
 #include "store/game_state.h"
 #include "store/layout.h"
-#include "store/settings.h"
+#include "store/site_config.h"
 
 namespace {
 
@@ -261,7 +261,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string view_template = file_bytes(VIEW_TEMPLATE);
   FUZZ_CHECK(chdir(scratch_dir) == 0);
   write_file("o_view.html", view_template);
-  write_file(SETTINGS_FILE, std::string("credit_url = ") + CREDIT_URL + "\ncredit_text = " +
+  write_file(SITE_CONFIG_FILE, std::string("credit_url = ") + CREDIT_URL + "\ncredit_text = " +
                                 CREDIT_TEXT + "\n");
   return 0;
 }

@@ -1,6 +1,6 @@
 #include "account/field_checks.h"
 
-#include "store/game_state.h"
+#include "store/layout.h"
 
 std::optional<std::string> first_failure(std::initializer_list<FieldCheck> checks) {
   for (const FieldCheck& check : checks)
@@ -11,5 +11,5 @@ std::optional<std::string> first_failure(std::initializer_list<FieldCheck> check
 // NaN and the infinities from a decimal field fail here.
 bool in_range(double value, double low, double high) { return value >= low && value <= high; }
 
-bool hp_fits(std::string_view hp) { return hp.size() < sizeof(GameHeader::hp); }
-bool mail_fits(std::string_view mail) { return mail.size() < sizeof(PlayerRecord::mail); }
+bool hp_fits(std::string_view hp) { return hp.size() <= layout::HP_LIMIT; }
+bool mail_fits(std::string_view mail) { return mail.size() <= layout::MAIL_LIMIT; }

@@ -16,6 +16,6 @@ struct FieldCheck {
 std::optional<std::string> first_failure(std::initializer_list<FieldCheck> checks);
 
 bool in_range(double value, double low, double high);
-// hp and mail must fit their stored fields.
+// hp and mail must fit their stored fields (store/layout.h).
 bool hp_fits(std::string_view hp);
 bool mail_fits(std::string_view mail);

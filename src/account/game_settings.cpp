@@ -3,12 +3,12 @@
 #include <ctime>
 #include <string>
 
-#include "account/account_checks.h"
-#include "account/account_texts.h"
 #include "account/field_checks.h"
-#include "account/password_checks.h"
+#include "account/password.h"
 #include "account/settings_form.h"
+#include "account/text_checks.h"
 #include "page/local_time.h"
+#include "page/messages.h"
 #include "page/output.h"
 #include "page/template.h"
 #include "request/form.h"

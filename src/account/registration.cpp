@@ -2,11 +2,12 @@
 
 #include <string>
 
-#include "account/account_checks.h"
-#include "account/account_texts.h"
 #include "account/field_checks.h"
-#include "account/password_checks.h"
+#include "account/password.h"
+#include "account/player_lookup.h"
+#include "account/text_checks.h"
 #include "game/stored_time.h"
+#include "page/messages.h"
 #include "page/output.h"
 #include "page/template.h"
 #include "page/time_text.h"
@@ -14,12 +15,12 @@
 #include "store/fatal_error.h"
 #include "store/game_file.h"
 #include "store/game_state.h"
+#include "store/layout.h"
 
 namespace {
 
 constexpr int ICON_COUNT = 20;
 constexpr int ICONS_PER_ROW = 5;
-constexpr std::size_t NAME_MAX_BYTES = sizeof(PlayerRecord::name) - 1;
 constexpr char NEW_PLAYER_COMMENT[] = "&nbsp";
 
 // A damaged file may hold any max_players; the table has 20 player slots.
@@ -44,7 +45,7 @@ struct Registration {
 std::optional<std::string> first_failed_check(const Registration& r) {
   return first_failure({
       {!r.name.empty(), NAME_EMPTY},
-      {r.name.size() <= NAME_MAX_BYTES, NAME_TOO_LONG},
+      {r.name.size() <= layout::NAME_LIMIT, NAME_TOO_LONG},
       {!has_control_bytes(r.name), NAME_HAS_CONTROL},
       {r.icon >= 1 && r.icon <= ICON_COUNT, ICON_NOT_CHOSEN},
       {find_player(r.name) == 0, NAME_TAKEN},
@@ -74,8 +75,6 @@ void add_player(const Registration& r) {
   game_header.last_update = now;
 }
 
-}  // namespace
-
 void print_icon_choices() {
   int written = 0;
   for (int icon = 1; icon <= ICON_COUNT; ++icon) {
@@ -88,6 +87,8 @@ void print_icon_choices() {
     if (++written % ICONS_PER_ROW == 0) out("<br>\n");
   }
 }
+
+}  // namespace
 
 void registration_form_page() {
   print_cgi_header();

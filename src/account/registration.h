@@ -2,4 +2,3 @@
 
 void registration_form_page();  // mode=user_s
 void register_player();         // mode=new_user
-void print_icon_choices();

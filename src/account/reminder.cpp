@@ -3,13 +3,15 @@
 #include <cerrno>
 #include <string>
 
-#include "account/account_checks.h"
-#include "account/account_texts.h"
+#include "account/field_checks.h"
 #include "account/mail_agent.h"
 #include "account/mail_header.h"
 #include "account/mail_jis.h"
+#include "account/password.h"
+#include "account/player_lookup.h"
 #include "account/reminder_limit.h"
 #include "game/stored_time.h"
+#include "page/messages.h"
 #include "page/output.h"
 #include "page/template.h"
 #include "page/time_text.h"
@@ -17,12 +19,9 @@
 #include "store/fatal_error.h"
 #include "store/game_file.h"
 #include "store/game_state.h"
+#include "store/layout.h"
 
 namespace {
-
-// One byte more than a stored name holds: such a name is simply not found.
-constexpr std::size_t NAME_MAX_BYTES = 33;
-constexpr std::size_t MAIL_MAX_BYTES = 48;
 
 // The reminder's message: the header, then the body's four pieces, each
 // converted by itself; nothing follows the home page address.
@@ -69,8 +68,8 @@ void send_password_reminder() {
   const int game = form_int("log");
   const std::string_view name = text_field("name"), mail = text_field("mail");
   if (name.empty()) show_template_page("o_error2.html", game, NAME_EMPTY);
-  if (name.size() > NAME_MAX_BYTES) show_template_page("o_error2.html", game, NAME_TOO_LONG);
-  if (mail.size() > MAIL_MAX_BYTES) show_template_page("o_error2.html", game, MAIL_TOO_LONG);
+  if (name.size() > layout::LOOKUP_NAME_LIMIT) show_template_page("o_error2.html", game, NAME_TOO_LONG);
+  if (!mail_fits(mail)) show_template_page("o_error2.html", game, MAIL_TOO_LONG);
   if (mail.empty()) show_template_page("o_error2.html", game, MAIL_EMPTY);
 
   // Any number is tried here: one without a data file ends in open's error.

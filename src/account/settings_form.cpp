@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "account/account_texts.h"
+#include "page/messages.h"
 #include "request/form.h"
 #include "store/game_state.h"
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "page/board_table.h"
+#include "page/messages.h"
 #include "page/output.h"
 #include "page/ranking.h"
 #include "page/template.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-// "(コメント無し)"
-constexpr std::string_view NO_COMMENT = "(\xa5\xb3\xa5\xe1\xa5\xf3\xa5\xc8\xcc\xb5\xa4\xb7)";
 constexpr int64_t REFRESH_MAX = 1800;
 
 struct MovePage {

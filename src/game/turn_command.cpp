@@ -2,14 +2,15 @@
 
 #include <string>
 
-#include "account/account_checks.h"
-#include "account/account_texts.h"
-#include "account/password_checks.h"
+#include "account/password.h"
+#include "account/player_lookup.h"
+#include "account/text_checks.h"
 #include "game/board_rules.h"
 #include "game/claim_move.h"
 #include "game/game_cycle.h"
 #include "game/mine_move.h"
 #include "game/stored_time.h"
+#include "page/messages.h"
 #include "page/output.h"
 #include "page/template.h"
 #include "page/time_text.h"
@@ -17,11 +18,10 @@
 #include "request/form.h"
 #include "store/game_file.h"
 #include "store/game_state.h"
+#include "store/layout.h"
 
 namespace {
 
-constexpr std::size_t NAME_MAX = 33;
-constexpr std::size_t COMMENT_MAX = 30;
 constexpr int COMMAND_CLAIM = 0, COMMAND_MINE = 1;
 
 struct TurnForm {
@@ -47,26 +47,14 @@ struct FormCheck {
 const FormCheck FORM_CHECKS[] = {
     {[](TurnForm& f) { return !valid_game_number(f.game); }, PARAMETER_BAD},
     {[](TurnForm& f) { return f.name.empty(); }, NAME_EMPTY},
-    {[](TurnForm& f) { return f.name.size() > NAME_MAX; }, NAME_TOO_LONG},
-    {[](TurnForm& f) { return !password_length_ok(f.pass.size()); },
-     "\xa5\xd1\xa5\xb9\xa5\xef\xa1\xbc\xa5\xc9\xa4\xcf\xa3\xb4\xa1\xc1\xa3\xb1\xa3\xb6"
-     "\xca\xb8\xbb\xfa\xa4\xc7\xa4\xb9"},  // パスワードは４〜１６文字です
+    {[](TurnForm& f) { return f.name.size() > layout::LOOKUP_NAME_LIMIT; }, NAME_TOO_LONG},
+    {[](TurnForm& f) { return !password_length_ok(f.pass.size()); }, PASSWORD_LENGTH_TURN},
     {[](TurnForm& f) { return f.command != COMMAND_CLAIM && f.command != COMMAND_MINE; },
-     "\xa5\xd1\xa5\xe9\xa5\xe1\xa1\xbc\xa5\xbf\xa4\xac\xc9\xd4\xc0\xb5\xa4\xc7\xa4\xb9"},  // パラメータが不正です
-    {[](TurnForm& f) { return f.comment.size() > COMMENT_MAX; },
-     "\xa5\xb3\xa5\xe1\xa5\xf3\xa5\xc8\xa4\xac\xc4\xb9\xa4\xb9\xa4\xae\xa4\xde\xa4\xb9"
-     "\xa1\xa3"},  // コメントが長すぎます。
-    {[](TurnForm& f) { return has_control_bytes(f.comment); },
-     "\xa5\xb3\xa5\xe1\xa5\xf3\xa5\xc8\xa4\xcb\xb2\xfe\xb9\xd4\xa4\xca\xa4\xc9\xa4\xce"
-     "\xc0\xa9\xb8\xe6\xca\xb8\xbb\xfa\xa4\xcf\xbb\xc8\xa4\xa8\xa4\xde\xa4\xbb\xa4\xf3"},  // コメントに改行などの制御文字は使えません
-    {[](TurnForm& f) { return strip_tags(f.comment); },
-     "\xa5\xb3\xa5\xe1\xa5\xf3\xa5\xc8\xa4\xcb\xa5\xbf\xa5\xb0\xa4\xcf\xbb\xc8\xa4\xa8"
-     "\xa4\xde\xa4\xbb\xa4\xf3"},  // コメントにタグは使えません
+     PARAMETER_BAD_SENTENCE},
+    {[](TurnForm& f) { return f.comment.size() > layout::COMMENT_LIMIT; }, COMMENT_TOO_LONG},
+    {[](TurnForm& f) { return has_control_bytes(f.comment); }, COMMENT_HAS_CONTROL},
+    {[](TurnForm& f) { return strip_tags(f.comment); }, COMMENT_HAS_TAG},
 };
-
-// パスワードが違います
-constexpr const char* WRONG_PASSWORD =
-    "\xa5\xd1\xa5\xb9\xa5\xef\xa1\xbc\xa5\xc9\xa4\xac\xb0\xe3\xa4\xa4\xa4\xde\xa4\xb9";
 
 bool game_open_for_moves(int64_t now) {
   return int64_t{game_header.start_time} <= now && game_header.state == STATE_RUNNING;
@@ -99,7 +87,7 @@ void turn_command() {
   int slot = find_player(form.name);
   if (slot == 0) show_template_page("o_error2.html", form.game, NAME_UNKNOWN);
   if (!password_matches(slot, form.pass.c_str())) {
-    show_template_page("o_error2.html", form.game, WRONG_PASSWORD);
+    show_template_page("o_error2.html", form.game, PASSWORD_WRONG);
   }
   // Counted from 1 in the form; 64-bit, so the smallest int loses nothing.
   long long x = static_cast<long long>(form.x) - 1, y = static_cast<long long>(form.y) - 1;

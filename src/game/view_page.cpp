@@ -7,6 +7,7 @@
 #include "game/credit_footer.h"
 #include "game/view_schedule.h"
 #include "page/board_table.h"
+#include "page/messages.h"
 #include "page/output.h"
 #include "page/ranking.h"
 #include "page/template.h"
@@ -15,14 +16,11 @@
 #include "store/game_file.h"
 #include "store/game_log.h"
 #include "store/game_state.h"
-#include "store/settings.h"
+#include "store/site_config.h"
 
 namespace {
 
 constexpr int32_t MAX_REFRESH_SECONDS = 1800;
-// "パラメータが不正です。"
-constexpr const char* BAD_PARAMETER =
-    "\xa5\xd1\xa5\xe9\xa5\xe1\xa1\xbc\xa5\xbf\xa4\xac\xc9\xd4\xc0\xb5\xa4\xc7\xa4\xb9\xa1\xa3";
 
 struct ViewContext {
   int game;
@@ -91,8 +89,8 @@ std::string advance_schedule(uint32_t game) {
 }
 
 void print_view(const ViewContext& view) {
-  const Settings& s = settings();
-  CreditFooter footer(CreditFooter::paragraph(s.credit_url, s.credit_text));
+  const SiteConfig& config = site_config();
+  CreditFooter footer(CreditFooter::paragraph(config.credit_url, config.credit_text));
   print_template(
       "o_view.html", "game_view", [&](std::string_view name) { return fill_view(view, name); },
       [&](std::string_view rest) { footer.print_rest(rest); });
@@ -105,7 +103,7 @@ void view_page() {
   print_cgi_header();
   int game = form_int("log");
   if (!valid_game_number(game)) {
-    show_template_page("o_error.html", game, BAD_PARAMETER);
+    show_template_page("o_error.html", game, PARAMETER_BAD_STOP);
   }
   ViewContext view{game, advance_schedule(static_cast<uint32_t>(game))};
   print_view(view);

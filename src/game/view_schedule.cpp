@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "game/game_cycle.h"
+#include "page/messages.h"
 #include "page/time_text.h"
 #include "store/game_state.h"
 
@@ -109,17 +110,11 @@ Message apply(Outcome o, uint32_t game, Run& run) {
   return Message::NONE;
 }
 
-// "ゲーム開始時刻は %s です。" and "ゲームは終了しました。<p>次の開始時刻は %s です。"
 std::string message_text(Message m) {
   if (m == Message::NONE) return {};
   std::string when = local_time_text(game_header.next_start, DATE_MINUTES);
-  if (m == Message::START) {
-    return "\xa5\xb2\xa1\xbc\xa5\xe0\xb3\xab\xbb\xcf\xbb\xfe\xb9\xef\xa4\xcf " + when +
-           " \xa4\xc7\xa4\xb9\xa1\xa3";
-  }
-  return "\xa5\xb2\xa1\xbc\xa5\xe0\xa4\xcf\xbd\xaa\xce\xbb\xa4\xb7\xa4\xde\xa4\xb7\xa4\xbf\xa1\xa3"
-         "<p>\xbc\xa1\xa4\xce\xb3\xab\xbb\xcf\xbb\xfe\xb9\xef\xa4\xcf " +
-         when + " \xa4\xc7\xa4\xb9\xa1\xa3";
+  if (m == Message::START) return START_TIME_BEFORE + when + START_TIME_AFTER;
+  return GAME_OVER_NEXT_START_BEFORE + when + START_TIME_AFTER;
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
-#include "store/settings.h"
+#include "store/site_config.h"
 
 namespace {
 
@@ -16,28 +18,7 @@ const char* env(const char* name) { return std::getenv(name); }
 
 std::string or_empty(const char* s) { return s == nullptr ? std::string() : std::string(s); }
 
-// The resolver's name for `address`, or the address itself.
-std::string name_or_address(const char* address) {
-  std::optional<std::string> name = reverse_lookup(address == nullptr ? "" : address);
-  return name ? *name : or_empty(address);
-}
-
-}  // namespace
-
-bool behind_proxy() {
-  return env("HTTP_VIA") != nullptr || env("HTTP_FORWARDED") != nullptr ||
-         env("HTTP_X_FORWARDED_FOR") != nullptr;
-}
-
-bool use_direct_address() {
-  const char* forwarded = env("HTTP_X_FORWARDED_FOR");
-  if (forwarded == nullptr) return true;
-  const std::string& trusted = settings().trusted_forwarder_address;
-  const char* remote = env("REMOTE_ADDR");
-  if (!trusted.empty() && remote != nullptr && trusted == remote) return false;
-  return std::strcmp(forwarded, "unknown") == 0;
-}
-
+// The resolver's official name of a dotted IPv4 address, if it has one.
 // getnameinfo asks the resolver for the same 4-byte Internet address as
 // gethostbyaddr and gives the official name, but links statically without
 // the linker's warning about gethostbyaddr.
@@ -57,7 +38,25 @@ std::optional<std::string> reverse_lookup(const char* address) {
   return std::string(name);
 }
 
-namespace {
+// The resolver's name for `address`, or the address itself.
+std::string name_or_address(const char* address) {
+  std::optional<std::string> name = reverse_lookup(address == nullptr ? "" : address);
+  return name ? *name : or_empty(address);
+}
+
+bool behind_proxy() {
+  return env("HTTP_VIA") != nullptr || env("HTTP_FORWARDED") != nullptr ||
+         env("HTTP_X_FORWARDED_FOR") != nullptr;
+}
+
+bool use_direct_address() {
+  const char* forwarded = env("HTTP_X_FORWARDED_FOR");
+  if (forwarded == nullptr) return true;
+  const std::string& trusted = site_config().trusted_forwarder_address;
+  const char* remote = env("REMOTE_ADDR");
+  if (!trusted.empty() && remote != nullptr && trusted == remote) return false;
+  return std::strcmp(forwarded, "unknown") == 0;
+}
 
 std::string find_client_host() {
   const char* remote_host = env("REMOTE_HOST");

@@ -2,12 +2,11 @@
 
 #include <cstdlib>
 
+#include "page/messages.h"
 #include "page/output.h"
 #include "request/form.h"
 
 namespace {
-
-bool head_printed = false;
 
 // Listed by the environment page, in this order; HTTP_CONNECTION stands twice.
 constexpr const char* ENVIRONMENT_NAMES[] = {
@@ -17,27 +16,23 @@ constexpr const char* ENVIRONMENT_NAMES[] = {
     "HTTP_VIA",        "HTTP_CONNECTION",      "HTTP_CACHE_CONTROL",   "HTTP_COOKIE",
 };
 
-// "パラメータが不正です。" in EUC-JP, the encoding of every page.
-constexpr const char* BAD_PARAMETERS =
-    "\xa5\xd1\xa5\xe9\xa5\xe1\xa1\xbc\xa5\xbf\xa4\xac\xc9\xd4\xc0\xb5\xa4\xc7\xa4\xb9\xa1\xa3<p>\n";
-
-}  // namespace
-
+// The CGI header and the page's head.
 void print_html_head(const char* title) {
-  if (head_printed) return;
   out("Content-type: text/html\n\n<html>\n<head>\n<title>");
   out_html_txt(title);
   out("</title>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">\n"
       "</head>\n<body bgcolor=\"#FFFFFF\" text=\"#000000\">\n");
-  head_printed = true;
 }
 
 void print_html_tail() { out("</body>\n</html>\n"); }
 
+}  // namespace
+
 // Header values come from the client: printed escaped.
 void environment_dump_page() {
   print_html_head("");
-  out(BAD_PARAMETERS);
+  out(PARAMETER_BAD_STOP);
+  out("<p>\n");
   for (const char* name : ENVIRONMENT_NAMES) {
     const char* value = std::getenv(name);
     outf("<br> %s : ", name);

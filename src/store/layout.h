@@ -14,6 +14,8 @@ constexpr std::size_t FILE_SIZE = HEADER_SIZE + 21 * RECORD_SIZE;  // 3788
 
 // GameHeader offsets.
 constexpr std::size_t HP = 0, HP_SIZE = 65;
+// The longest home page address that creation and the settings change take.
+constexpr std::size_t HP_LIMIT = HP_SIZE - 1;  // 64
 constexpr std::size_t MAP = 65, MAP_SIZE = 225;
 constexpr std::size_t RESERVED_A = 290, RESERVED_A_SIZE = 2;
 constexpr std::size_t TURN_SECONDS = 292;
@@ -34,9 +36,22 @@ constexpr std::size_t RESERVED_B = 340, RESERVED_B_SIZE = 4;
 constexpr std::size_t ICON = 0;
 constexpr std::size_t SCORE = 4;
 constexpr std::size_t NAME = 8, NAME_SIZE = 33;
+// The longest name that registration stores. The turn command and the
+// reminder take one byte more: such a name passes their length test and
+// is then not found.
+constexpr std::size_t NAME_LIMIT = NAME_SIZE - 1;    // 32
+constexpr std::size_t LOOKUP_NAME_LIMIT = NAME_SIZE;  // 33
 constexpr std::size_t PASSWORD = 41, PASSWORD_SIZE = 17;
+// A password is 4 to 16 bytes: the field holds its scrambled bytes and a NUL.
+constexpr std::size_t PASSWORD_MIN = 4;
+constexpr std::size_t PASSWORD_LIMIT = PASSWORD_SIZE - 1;  // 16
 constexpr std::size_t MAIL = 58, MAIL_SIZE = 49;
+// The longest mail address that any form takes.
+constexpr std::size_t MAIL_LIMIT = MAIL_SIZE - 1;  // 48
 constexpr std::size_t COMMENT = 107, COMMENT_SIZE = 33;
+// The longest comment of a move: three bytes fewer than the field holds.
+constexpr std::size_t COMMENT_LIMIT = 30;
+static_assert(COMMENT_LIMIT < COMMENT_SIZE);
 constexpr std::size_t LAST_TURN = 140;
 constexpr std::size_t NEXT_TURN = 144;
 constexpr std::size_t MINES_LEFT = 148;

@@ -1,5 +1,3 @@
-#include "account/account_checks.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,8 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include "account/password.h"
+#include "account/player_lookup.h"
+#include "account/text_checks.h"
 #include "store/game_state.h"
-#include "store/settings.h"
+#include "store/site_config.h"
 #include "support/cgi_runner.h"
 #include "support/start_state.h"
 

@@ -319,7 +319,7 @@ TEST(CreditFooter, StandsOnceBeforeTheFirstClosingTagTheRulesFind) {
   }
 }
 
-TEST(CreditFooter, LinkAddressAndTextComeFromTheSettingsEscaped) {
+TEST(CreditFooter, LinkAddressAndTextComeFromTheSiteConfigEscaped) {
   CgiSite site;
   site.write_file("game.conf", "credit_url = http://x.example/?a=1&b=\"2\"\ncredit_text = <b>me</b>\n");
   EXPECT_EQ(view_running_game(site, "</body>\n"),

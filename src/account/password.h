@@ -1,8 +1,13 @@
 #pragma once
-// The password checks of the pages that take a password.
+// Passwords: how they are scrambled for the data file, and the checks of
+// the pages that take one.
 
 #include <cstddef>
 #include <string_view>
+
+// XOR with the 16-byte password_key of game.conf; its own inverse. `out`
+// has room for 17 bytes and is NUL-terminated.
+void scramble_password(char* out, const char* in);
 
 // True when `entered`, scrambled, equals the stored password of `slot`
 // (0: the administrator), both compared as NUL-terminated texts. An empty

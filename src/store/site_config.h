@@ -1,5 +1,5 @@
 #pragma once
-// The installation's settings, from "game.conf" in the working directory:
+// The site's configuration, "game.conf" in the working directory:
 // one "name = value" per line; blank lines and '#' comment lines ignored.
 // The file is read at most once per request, and only when asked for.
 
@@ -8,22 +8,22 @@
 #include <string>
 #include <string_view>
 
-struct Settings {
+struct SiteConfig {
   std::optional<std::string> password_key_hex;  // as written, if present
   std::string trusted_forwarder_address;        // empty: no peer is trusted
   std::string credit_url;
   std::string credit_text;
 };
 
-constexpr const char* SETTINGS_FILE = "game.conf";
+constexpr const char* SITE_CONFIG_FILE = "game.conf";
 constexpr const char* DEFAULT_CREDIT_URL = "./";
 constexpr const char* DEFAULT_CREDIT_TEXT = "game.cgi";
 
-// Parses the text of a settings file; unknown names are ignored.
-Settings parse_settings(std::string_view text);
+// Parses the text of a game.conf; unknown names are ignored.
+SiteConfig parse_site_config(std::string_view text);
 
-// The settings of this installation; a missing file gives the defaults.
-const Settings& settings();
+// The configuration of this site; a missing file gives the defaults.
+const SiteConfig& site_config();
 
 // The 16 key bytes of password_key. A missing file or a key that is not
 // 32 hexadecimal digits ends the request through fatal_error("game.conf").

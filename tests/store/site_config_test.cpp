@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <string>
 
-#include "store/settings.h"
+#include "store/site_config.h"
 #include "support/cgi_runner.h"
 
 namespace {
 
-TEST(Settings, ParsesTrimmedNameValueLines) {
-  Settings s = parse_settings(
+TEST(SiteConfig, ParsesTrimmedNameValueLines) {
+  SiteConfig s = parse_site_config(
       "# the site's settings\r\n"
       "\n"
       "   \t\n"
@@ -30,16 +30,16 @@ TEST(Settings, ParsesTrimmedNameValueLines) {
   EXPECT_EQ(s.credit_text, "Made by  us");
 }
 
-TEST(Settings, AbsentNamesGiveTheDefaults) {
-  Settings s = parse_settings("# nothing\n#password_key = 00112233445566778899aabbccddeeff\n");
+TEST(SiteConfig, AbsentNamesGiveTheDefaults) {
+  SiteConfig s = parse_site_config("# nothing\n#password_key = 00112233445566778899aabbccddeeff\n");
   EXPECT_FALSE(s.password_key_hex.has_value());
   EXPECT_EQ(s.trusted_forwarder_address, "");
   EXPECT_EQ(s.credit_url, DEFAULT_CREDIT_URL);
   EXPECT_EQ(s.credit_text, DEFAULT_CREDIT_TEXT);
-  EXPECT_EQ(parse_settings("trusted_forwarder_address =   \n").trusted_forwarder_address, "");
+  EXPECT_EQ(parse_site_config("trusted_forwarder_address =   \n").trusted_forwarder_address, "");
 }
 
-// settings() reads game.conf once per process, so every case below runs in
+// site_config() reads game.conf once per process, so every case below runs in
 // a child process of its own (a death test), in a site directory, with the
 // page's standard output sent to the standard error that the test matches.
 void in_site_dir(const CgiSite& site) {
@@ -54,7 +54,7 @@ void print_key() {
   std::_Exit(0);
 }
 
-TEST(SettingsDeathTest, KeyIsDecodedFrom32HexDigits) {
+TEST(SiteConfigDeathTest, KeyIsDecodedFrom32HexDigits) {
   CgiSite site;
   site.write_file("game.conf", "password_key =  0123456789ABCDEFfedcba9876543210 \n");
   EXPECT_EXIT({ in_site_dir(site); print_key(); }, ::testing::ExitedWithCode(0),
@@ -63,7 +63,7 @@ TEST(SettingsDeathTest, KeyIsDecodedFrom32HexDigits) {
 
 // The file is read in blocks: a key past the first blocks, and one cut by
 // a block's end, are found whole.
-TEST(SettingsDeathTest, KeyIsFoundAfterBlocksOfComments) {
+TEST(SiteConfigDeathTest, KeyIsFoundAfterBlocksOfComments) {
   for (std::size_t comment_bytes : {std::size_t{10000}, std::size_t{4096 - 20}}) {
     CgiSite site;
     std::string conf;
@@ -77,20 +77,20 @@ TEST(SettingsDeathTest, KeyIsFoundAfterBlocksOfComments) {
   }
 }
 
-TEST(SettingsDeathTest, ADirectoryNamedGameConfHoldsNoKey) {
+TEST(SiteConfigDeathTest, ADirectoryNamedGameConfHoldsNoKey) {
   CgiSite site;
   ASSERT_EQ(::mkdir((site.dir() + "/game.conf").c_str(), 0755), 0);
   EXPECT_EXIT({ in_site_dir(site); print_key(); }, ::testing::ExitedWithCode(1),
               "^Error : game\\.conf$");
 }
 
-TEST(SettingsDeathTest, MissingFileEndsTheRequest) {
+TEST(SiteConfigDeathTest, MissingFileEndsTheRequest) {
   CgiSite site;
   EXPECT_EXIT({ in_site_dir(site); print_key(); }, ::testing::ExitedWithCode(1),
               "^Error : game\\.conf : No such file or directory$");
 }
 
-TEST(SettingsDeathTest, BadKeysEndTheRequest) {
+TEST(SiteConfigDeathTest, BadKeysEndTheRequest) {
   const char* const confs[] = {
       "credit_text = x\n",                                   // no key
       "password_key =\n",                                    // empty

@@ -1,4 +1,4 @@
-#include "store/settings.h"
+#include "store/site_config.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -26,16 +26,16 @@ int hex_value(char c) {
 struct Loaded {
   bool file_found = false;
   int open_errno = 0;
-  Settings values;
+  SiteConfig values;
 };
 
 const Loaded& loaded() {
   static const Loaded l = [] {
     Loaded r;
-    int fd = open(SETTINGS_FILE, O_RDONLY | O_CLOEXEC);
+    int fd = open(SITE_CONFIG_FILE, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       r.open_errno = errno;
-      r.values = parse_settings("");
+      r.values = parse_site_config("");
       return r;
     }
     std::string text;
@@ -48,7 +48,7 @@ const Loaded& loaded() {
     }
     close(fd);
     r.file_found = true;
-    r.values = parse_settings(text);
+    r.values = parse_site_config(text);
     return r;
   }();
   return l;
@@ -56,8 +56,8 @@ const Loaded& loaded() {
 
 }  // namespace
 
-Settings parse_settings(std::string_view text) {
-  Settings s;
+SiteConfig parse_site_config(std::string_view text) {
+  SiteConfig s;
   s.credit_url = DEFAULT_CREDIT_URL;
   s.credit_text = DEFAULT_CREDIT_TEXT;
   while (!text.empty()) {
@@ -77,7 +77,7 @@ Settings parse_settings(std::string_view text) {
   return s;
 }
 
-const Settings& settings() { return loaded().values; }
+const SiteConfig& site_config() { return loaded().values; }
 
 const uint8_t* password_key() {
   static uint8_t key[16];
@@ -86,10 +86,10 @@ const uint8_t* password_key() {
   const Loaded& l = loaded();
   const std::optional<std::string>& hex = l.values.password_key_hex;
   errno = l.file_found ? 0 : l.open_errno;
-  if (!hex || hex->size() != 32) fatal_error(SETTINGS_FILE);
+  if (!hex || hex->size() != 32) fatal_error(SITE_CONFIG_FILE);
   for (int i = 0; i < 16; ++i) {
     int hi = hex_value((*hex)[2 * i]), lo = hex_value((*hex)[2 * i + 1]);
-    if (hi < 0 || lo < 0) fatal_error(SETTINGS_FILE);
+    if (hi < 0 || lo < 0) fatal_error(SITE_CONFIG_FILE);
     key[i] = static_cast<uint8_t>(hi * 16 + lo);
   }
   ready = true;

@@ -1,5 +1,6 @@
 #pragma once
-// Checks on names, addresses and passwords, and look-ups in the player table.
+// Checks on the texts that players and the administrator enter: tags,
+// mail address syntax, control bytes.
 
 #include <string>
 #include <string_view>
@@ -11,9 +12,3 @@ bool valid_mail(std::string_view address);
 // line end would start a false line of the log, an escape would switch the
 // reminder mail's character set. No byte of an EUC-JP character is one.
 bool has_control_bytes(std::string_view text);
-// XOR with the 16-byte password_key of game.conf; its own inverse. `out`
-// has room for 17 bytes and is NUL-terminated.
-void scramble_password(char* out, const char* in);
-// Slot 1..player_count with that name / icon, or 0.
-int find_player(std::string_view name);
-int find_icon_owner(int icon);

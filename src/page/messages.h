@@ -1,15 +1,22 @@
 #pragma once
-// The EUC-JP texts of the account pages, messages and the reminder mail;
-// the turn command shares the name and parameter messages.
+// The program's fixed Japanese texts in EUC-JP, each once: the messages of
+// the result and error pages, the game page's schedule notes, the stand-in
+// for a missing comment and the reminder mail. Kept in page/, which every
+// handler folder (request/, game/, account/) already builds its pages on.
+// The game log's entry formats stay beside their writer (game/move_log.cpp,
+// game/game_cycle.cpp), the ranking's column heads in its table.
 // Each is written in escapes, so that the bytes do not depend on how the
 // compiler reads the source; the comment shows the text.
 
-// Texts shared by the account pages.
+// Texts shared by several pages.
 // パラメータが不正
 constexpr char PARAMETER_BAD[] = "\xA5\xD1\xA5\xE9\xA5\xE1\xA1\xBC\xA5\xBF\xA4\xAC\xC9\xD4\xC0\xB5";
 // パラメータが不正です。
 constexpr char PARAMETER_BAD_STOP[] =
     "\xA5\xD1\xA5\xE9\xA5\xE1\xA1\xBC\xA5\xBF\xA4\xAC\xC9\xD4\xC0\xB5\xA4\xC7\xA4\xB9\xA1\xA3";
+// パラメータが不正です
+constexpr char PARAMETER_BAD_SENTENCE[] =
+    "\xA5\xD1\xA5\xE9\xA5\xE1\xA1\xBC\xA5\xBF\xA4\xAC\xC9\xD4\xC0\xB5\xA4\xC7\xA4\xB9";
 // パラメータが不正 user_s
 constexpr char PARAMETER_BAD_USER_S[] =
     "\xA5\xD1\xA5\xE9\xA5\xE1\xA1\xBC\xA5\xBF\xA4\xAC\xC9\xD4\xC0\xB5 user_s";
@@ -202,3 +209,38 @@ constexpr char ADMIN_PASSWORD_WRONG[] =
 // 設定変更しました。
 constexpr char SETTINGS_CHANGED[] =
     "\xC0\xDF\xC4\xEA\xCA\xD1\xB9\xB9\xA4\xB7\xA4\xDE\xA4\xB7\xA4\xBF\xA1\xA3";
+
+// The turn command.
+// パスワードは４〜１６文字です
+constexpr char PASSWORD_LENGTH_TURN[] =
+    "\xA5\xD1\xA5\xB9\xA5\xEF\xA1\xBC\xA5\xC9\xA4\xCF\xA3\xB4\xA1\xC1\xA3\xB1\xA3\xB6"
+    "\xCA\xB8\xBB\xFA\xA4\xC7\xA4\xB9";
+// コメントが長すぎます。
+constexpr char COMMENT_TOO_LONG[] =
+    "\xA5\xB3\xA5\xE1\xA5\xF3\xA5\xC8\xA4\xAC\xC4\xB9\xA4\xB9\xA4\xAE\xA4\xDE\xA4\xB9"
+    "\xA1\xA3";
+// コメントに改行などの制御文字は使えません
+constexpr char COMMENT_HAS_CONTROL[] =
+    "\xA5\xB3\xA5\xE1\xA5\xF3\xA5\xC8\xA4\xCB\xB2\xFE\xB9\xD4\xA4\xCA\xA4\xC9\xA4\xCE"
+    "\xC0\xA9\xB8\xE6\xCA\xB8\xBB\xFA\xA4\xCF\xBB\xC8\xA4\xA8\xA4\xDE\xA4\xBB\xA4\xF3";
+// コメントにタグは使えません
+constexpr char COMMENT_HAS_TAG[] =
+    "\xA5\xB3\xA5\xE1\xA5\xF3\xA5\xC8\xA4\xCB\xA5\xBF\xA5\xB0\xA4\xCF\xBB\xC8\xA4\xA8"
+    "\xA4\xDE\xA4\xBB\xA4\xF3";
+// パスワードが違います
+constexpr char PASSWORD_WRONG[] =
+    "\xA5\xD1\xA5\xB9\xA5\xEF\xA1\xBC\xA5\xC9\xA4\xAC\xB0\xE3\xA4\xA4\xA4\xDE\xA4\xB9";
+// (コメント無し)
+constexpr char NO_COMMENT[] = "(\xA5\xB3\xA5\xE1\xA5\xF3\xA5\xC8\xCC\xB5\xA4\xB7)";
+
+// The game page's schedule notes: "ゲーム開始時刻は %s です。" and
+// "ゲームは終了しました。<p>次の開始時刻は %s です。", the time between the pieces.
+// "ゲーム開始時刻は "
+constexpr char START_TIME_BEFORE[] =
+    "\xA5\xB2\xA1\xBC\xA5\xE0\xB3\xAB\xBB\xCF\xBB\xFE\xB9\xEF\xA4\xCF ";
+// "ゲームは終了しました。<p>次の開始時刻は "
+constexpr char GAME_OVER_NEXT_START_BEFORE[] =
+    "\xA5\xB2\xA1\xBC\xA5\xE0\xA4\xCF\xBD\xAA\xCE\xBB\xA4\xB7\xA4\xDE\xA4\xB7\xA4\xBF\xA1\xA3"
+    "<p>\xBC\xA1\xA4\xCE\xB3\xAB\xBB\xCF\xBB\xFE\xB9\xEF\xA4\xCF ";
+// " です。"
+constexpr char START_TIME_AFTER[] = " \xA4\xC7\xA4\xB9\xA1\xA3";

@@ -1,0 +1,42 @@
+#include "account/password.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "store/game_state.h"
+#include "store/layout.h"
+#include "store/site_config.h"
+
+// A password byte equal to its key byte scrambles to a NUL and ends the
+// stored text there; the site's key bytes lie outside ASCII and EUC-JP text,
+// so no text password meets one, and a password that would meet a key
+// written by hand is refused (password_scrambles_whole).
+void scramble_password(char* out, const char* in) {
+  const uint8_t* key = password_key();
+  std::size_t n = 0;
+  for (; n < layout::PASSWORD_LIMIT && in[n] != '\0'; ++n) {
+    out[n] = static_cast<char>(static_cast<uint8_t>(in[n]) ^ key[n]);
+  }
+  out[n] = '\0';
+}
+
+bool password_matches(int slot, const char* entered) {
+  const char* stored = player_table[slot].password;
+  if (stored[0] == '\0' || !password_scrambles_whole(entered)) return false;
+  char scrambled[sizeof(PlayerRecord::password)];
+  scramble_password(scrambled, entered);
+  return std::strcmp(scrambled, stored) == 0;
+}
+
+bool password_length_ok(std::size_t bytes) {
+  return bytes >= layout::PASSWORD_MIN && bytes <= layout::PASSWORD_LIMIT;
+}
+
+bool password_scrambles_whole(std::string_view password) {
+  char scrambled[sizeof(PlayerRecord::password)];
+  const std::string text(password);  // scramble_password reads a NUL-terminated text
+  scramble_password(scrambled, text.c_str());
+  return std::strlen(scrambled) == std::min(std::strlen(text.c_str()), sizeof scrambled - 1);
+}

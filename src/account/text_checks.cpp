@@ -1,0 +1,42 @@
+#include "account/text_checks.h"
+
+#include <cstddef>
+
+namespace {
+
+constexpr std::string_view MAIL_CHARACTERS =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-@._";
+constexpr std::size_t MAIL_MIN_LENGTH = 5;
+
+}  // namespace
+
+bool strip_tags(std::string& text) {
+  bool found = false, inside = false;
+  std::size_t write = 0;
+  for (char c : text) {
+    if (c == '<') {
+      inside = found = true;
+    } else if (c == '>') {
+      inside = false;
+    } else if (!inside) {
+      text[write++] = c;
+    }
+  }
+  text.resize(write);
+  return found;
+}
+
+bool valid_mail(std::string_view address) {
+  if (address.find_first_not_of(MAIL_CHARACTERS) != std::string_view::npos) return false;
+  if (address.size() < MAIL_MIN_LENGTH) return false;
+  return address.find('@') != std::string_view::npos &&
+         address.find('.') != std::string_view::npos;
+}
+
+bool has_control_bytes(std::string_view text) {
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) return true;
+  }
+  return false;
+}
