@@ -103,7 +103,9 @@ EOF
 lay_out_site() {  # htdocs directory
   local htdocs=$1
   mkdir -p "$htdocs/gifs"
-  cp site/o_*.html site/index.html site/create.html site/game.css site/game.js "$htdocs/"
+  cp site/o_*.html site/index.html site/create.html site/game.css site/game.js site/favicon.ico "$htdocs/"
+  # The pages show their times in the zone that game.cgi runs in.
+  printf 'window.GAME_ZONE = "%s";\n' "${tz//[\"\\]/}" >"$htdocs/zone.js"
   cp site/gifs/*.gif "$htdocs/gifs/"
   # Replaced in one step, so that a request never runs a half-copied program.
   cp build/game.cgi "$htdocs/.game.cgi.new"
@@ -128,11 +130,12 @@ mimetype.assign = (
   ".css" => "text/css; charset=EUC-JP",
   ".js" => "text/javascript; charset=EUC-JP",
   ".gif" => "image/gif",
+  ".ico" => "image/vnd.microsoft.icon",
 )
 # Only the program, the static pages and the images are served. Everything
 # else in the directory (game.conf, data*.cgi, the logs bbsd*, bbsd_tmp, the
 # o_*.html templates) is refused.
-\$HTTP["url"] !~ "^/(index\\.html|create\\.html|game\\.css|game\\.js|game\\.cgi|gifs/[-0-9a-z]+\\.gif)?\$" {
+\$HTTP["url"] !~ "^/(index\\.html|create\\.html|game\\.css|game\\.js|zone\\.js|favicon\\.ico|game\\.cgi|gifs/[-0-9a-z]+\\.gif)?\$" {
   url.access-deny = ( "" )
 }
 # game.cgi is the only CGI program. lighttpd passes none of its own
