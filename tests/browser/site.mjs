@@ -60,12 +60,13 @@ export const CHROMIUM_ARGS = ["--disable-gpu", "--disable-quic", "--no-first-run
   "--disable-component-update", "--disable-sync"];
 
 // Runs axe-core on the page as it stands, target-size included, and fails on
-// every violation of impact serious or critical.
+// every violation of impact serious or critical, and on content outside the
+// page's landmarks.
 export async function assertAccessible(page, label) {
   await page.addScriptTag({ content: axeSource });
   const found = await page.evaluate(async () => {
     const result = await window.axe.run(document, { rules: { "target-size": { enabled: true } } });
-    return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical")
+    return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical" || v.id === "region")
       .map((v) => `${v.id} (${v.impact}): ${v.nodes.slice(0, 4).map((n) => n.target.join(" ")).join(" | ")}`);
   });
   assert.deepEqual(found, [], `${label}: axe-core violations`);
