@@ -61,8 +61,9 @@
       if (n > most) problem = input.getAttribute("data-too-long");
       else if (least && n < least && (n > 0 || input.required)) problem = input.getAttribute("data-too-short");
       input.setCustomValidity(problem);
-      out.textContent = problem || "残り" + (most - n) + "バイト";
-      out.classList.toggle("over", !!problem);
+      var shown = n > 0 ? problem : "";  // an empty field is not yet wrong
+      out.textContent = shown || "残り" + (most - n) + "バイト";
+      out.classList.toggle("over", !!shown);
     }
     input.addEventListener("input", check);
     check();

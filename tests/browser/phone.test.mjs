@@ -514,6 +514,7 @@ test("the game on a phone and a desktop", async (t) => {
     // The program's end message holds a paragraph: it stays inside the status box.
     assert.match(await live.locator("#message-box p").innerText(), /次の開始時刻は .* です。/);
     assert.equal(await live.locator("#message-box").getAttribute("role"), "status");
+    assert.equal(await live.locator(".message-zone").innerText(), "(時刻は Asia/Tokyo の時刻です)");
     await assertLiveAccessible(live, "finished game on desk");
     await shot(live, "phone-finished-desk");
     const phone = await gamePage(await view("phone"));
