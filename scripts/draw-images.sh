@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Draws the board's images and the 20 player icons into site/gifs/ (32x32 GIFs).
-# The GIFs are committed; run this again only after changing a drawing here.
+# Draws the board's images and the 20 player icons into site/gifs/ (32x32 GIFs),
+# and the site's icon site/favicon.ico. The images are committed; run this again only after changing a drawing here.
 # Needs Debian's ImageMagick (package imagemagick).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -105,4 +105,9 @@ for i in $(seq 1 20); do
       -draw "fill-rule evenodd $(shape "$i")")
   draw "$(printf '%02d' "$i").gif"
 done
+# The browser tab's icon: a start cell, at the two sizes that tabs use.
+empty_tile; start_mark
+"$convert_bin" "${a[@]}" +dither -colors 64 -define icon:auto-resize=32,16 -strip "ICO:site/favicon.ico"
+a=()
+
 echo "draw-images: wrote $(ls "$out" | wc -l) images to $out"
