@@ -18,6 +18,9 @@ namespace {
 
 const std::string BAD_PARAMETERS = euc(u8"パラメータが不正です。");
 
+// The names as a client must read them, spelled out here and not taken from
+// the program's own list: a wrong, missing or reordered name there would
+// otherwise change the expected page along with the page.
 const char* const LISTED[] = {
     "REMOTE_HOST",     "REMOTE_ADDR",          "REMOTE_PORT",          "HTTP_USER_AGENT",
     "HTTP_REFERER",    "HTTP_ACCEPT",          "HTTP_CONNECTION",      "HTTP_ACCEPT_LANGUAGE",
