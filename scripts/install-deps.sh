@@ -3,9 +3,8 @@
 # does nothing for packages already present.
 set -euo pipefail
 # clang and its runtime libraries build the fuzz targets (fuzz/run.sh).
-# lld links game.cgi with the code that requests run side by side (CMakeLists.txt).
 # tzdata: the local time tests compare every zone file under /usr/share/zoneinfo.
-packages=(cmake g++ make lld libgtest-dev curl wrk clang libclang-rt-dev lighttpd exim4-daemon-light chromium fonts-ipafont-gothic tzdata)
+packages=(cmake g++ make libgtest-dev curl wrk clang libclang-rt-dev lighttpd exim4-daemon-light chromium fonts-ipafont-gothic tzdata)
 # The browser test runs on Node.js with npm; the machine's own are used when present.
 command -v npm >/dev/null || packages+=(nodejs npm)
 # The load and fault tests (tests/reliability/) are python3 with its standard library.
