@@ -10,7 +10,10 @@ game_data: data files of games in each state, full and cut short, and
   damaged ones.
 template: lines at the edges of the scanning rules (fuzz/run.sh adds the
   site's own templates): placeholders across the 1023-byte cut, stray braces,
-  NUL bytes."""
+  NUL bytes.
+zone_file: small compiled zone files from the system's zoneinfo: a fixed
+  offset, a lone past transition, daylight saving by half an hour, a
+  negative daylight saving, offsets of 13:45 and +14, many transitions."""
 import os
 import struct
 import urllib.parse
@@ -150,6 +153,14 @@ template_seeds.update({
 })
 
 
+ZONEINFO = "/usr/share/zoneinfo"
+zone_file_seeds = {}
+for zone in ["Etc/GMT+12", "Asia/Tokyo", "Pacific/Kiritimati", "Australia/Lord_Howe",
+             "Pacific/Chatham", "Europe/Dublin", "America/New_York"]:
+    with open(os.path.join(ZONEINFO, zone), "rb") as f:
+        zone_file_seeds[zone.replace("/", "_")] = f.read()
+
+
 def write(target, seeds):
     folder = os.path.join(here, target)
     os.makedirs(folder, exist_ok=True)
@@ -162,3 +173,4 @@ write("form", form_seeds)
 write("euc_to_jis", euc_to_jis_seeds)
 write("game_data", game_data_seeds)
 write("template", template_seeds)
+write("zone_file", zone_file_seeds)

@@ -89,12 +89,25 @@ class MoveSite : public ::testing::Test {
 
   static int8_t& cell(int x, int y) { return board_cell(x, y); }
 
+  // Each slot's cells and buried mines, counted from the board alone.
+  struct BoardCounts {
+    int score[PLAYER_SLOTS] = {}, mines[PLAYER_SLOTS] = {};
+  };
+  static BoardCounts board_counts() {
+    BoardCounts n;
+    for (int8_t c : game_header.map) {
+      if (c >= 1 && c <= MAX_PLAYERS) ++n.score[c];
+      if (c <= -1 && c >= -MAX_PLAYERS) ++n.mines[-c];
+    }
+    return n;
+  }
+
   // Scores and buried mines as the crafted board has them.
   static void settle_counts() {
-    for (int s = 1; s <= MAX_PLAYERS; ++s) player_table[s].score = player_table[s].mines_buried = 0;
-    for (int8_t c : game_header.map) {
-      if (c >= 1 && c <= MAX_PLAYERS) ++player_table[c].score;
-      if (c <= -1 && c >= -MAX_PLAYERS) ++player_table[-c].mines_buried;
+    const BoardCounts n = board_counts();
+    for (int s = 1; s <= MAX_PLAYERS; ++s) {
+      player_table[s].score = n.score[s];
+      player_table[s].mines_buried = n.mines[s];
     }
   }
 
@@ -143,15 +156,10 @@ class MoveSite : public ::testing::Test {
   // Scores equal the board's counts, each player's buried mines their mines
   // on the board.
   static void expect_invariants() {
-    int score[PLAYER_SLOTS] = {}, mines[PLAYER_SLOTS] = {};
-    for (int8_t c : game_header.map) {
-      if (c >= 1 && c <= game_header.player_count) ++score[c];
-      if (c <= -1 && c >= -MAX_PLAYERS) ++mines[-c];
-    }
+    const BoardCounts n = board_counts();
     for (int s = 1; s <= game_header.player_count; ++s) {
-      EXPECT_EQ(player_table[s].score, score[s]) << "slot " << s;
-      EXPECT_EQ(player_table[s].mines_buried, mines[s]) << "slot " << s;
+      EXPECT_EQ(player_table[s].score, n.score[s]) << "slot " << s;
+      EXPECT_EQ(player_table[s].mines_buried, n.mines[s]) << "slot " << s;
     }
   }
 };
-

@@ -9,19 +9,18 @@
 
 #include "store/game_state.h"
 #include "support/cgi_runner.h"
+#include "support/diagnostic_page.h"
 #include "support/game_image.h"
 #include "support/japanese_text.h"
 #include "support/start_state.h"
 
 namespace {
 
-const std::string HEAD =
-    "Content-type: text/html\n\n<html>\n<head>\n<title></title>\n"
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">\n"
-    "</head>\n<body bgcolor=\"#FFFFFF\" text=\"#000000\">\n";
-const std::string TAIL = "</body>\n</html>\n";
 const std::string BAD_PARAMETERS = euc(u8"パラメータが不正です。");
 
+// The names as a client must read them, spelled out here and not taken from
+// the program's own list: a wrong, missing or reordered name there would
+// otherwise change the expected page along with the page.
 const char* const LISTED[] = {
     "REMOTE_HOST",     "REMOTE_ADDR",          "REMOTE_PORT",          "HTTP_USER_AGENT",
     "HTTP_REFERER",    "HTTP_ACCEPT",          "HTTP_CONNECTION",      "HTTP_ACCEPT_LANGUAGE",
@@ -31,18 +30,14 @@ const char* const LISTED[] = {
 
 // The environment page as it must read for `env`, whose values need no escaping.
 std::string environment_page(const CgiEnv& env) {
-  std::string page = HEAD + BAD_PARAMETERS + "<p>\n";
+  std::string page = DIAGNOSTIC_HEAD + BAD_PARAMETERS + "<p>\n";
   for (const char* name : LISTED) {
     std::string value = "(NULL)";
     for (const auto& [k, v] : env)
       if (k == name) value = v;
     page += "<br> " + std::string(name) + " : " + value;
   }
-  return page + TAIL;
-}
-
-std::string form_dump(const std::string& lines) {
-  return HEAD + "<p>=== FORM VARIABLES ===<p>" + lines + TAIL;
+  return page + DIAGNOSTIC_TAIL;
 }
 
 struct NoFieldCase {

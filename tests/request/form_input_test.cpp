@@ -12,14 +12,9 @@
 
 #include "request/form.h"
 #include "support/cgi_runner.h"
+#include "support/diagnostic_page.h"
 
 namespace {
-
-const std::string DUMP_HEAD =
-    "Content-type: text/html\n\n<html>\n<head>\n<title></title>\n"
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">\n"
-    "</head>\n<body bgcolor=\"#FFFFFF\" text=\"#000000\">\n<p>=== FORM VARIABLES ===<p>";
-const std::string DUMP_TAIL = "</body>\n</html>\n";
 
 struct SplitCase {
   const char* request;
@@ -57,7 +52,7 @@ const SplitCase SPLIT_CASES[] = {
 TEST(FormInput, SplitsAndDecodesGetAndPostAlike) {
   CgiSite site;
   for (const SplitCase& c : SPLIT_CASES) {
-    const std::string expected = DUMP_HEAD + c.lines + DUMP_TAIL;
+    const std::string expected = form_dump(c.lines);
     EXPECT_EQ(site.get(c.request).out, expected) << "GET " << c.request;
     EXPECT_EQ(site.post(c.request).out, expected) << "POST " << c.request;
   }
