@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "io/file_io.h"
 #include "page/decimal_text.h"
 #include "page/html_escape.h"
 
@@ -21,15 +22,8 @@ using page_output::buffer;
 using page_output::BUFFER_BYTES;
 using page_output::buffered;
 
-void write_all(const char* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = write(STDOUT_FILENO, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the client is gone: there is no one to tell
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
+// A failure is not reported: the client is gone, there is no one to tell.
+void write_all(const char* bytes, std::size_t size) { (void)write_fully(STDOUT_FILENO, bytes, size); }
 
 // exit() and the return from main end here, after the handlers and the
 // static objects' destructors. A destructor function rather than a static

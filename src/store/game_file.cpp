@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "io/file_io.h"
 #include "page/decimal_text.h"
 #include "store/fatal_error.h"
 #include "store/file_lock.h"
@@ -68,19 +69,6 @@ int open_locked(const std::string& name, const OpenMode& m, struct stat& st, con
   }
 }
 
-// Reads from offset 0 until the image is full or the file ends; returns
-// the number of bytes read.
-std::size_t read_image(int fd, uint8_t (&image)[layout::FILE_SIZE]) {
-  std::size_t got = 0;
-  while (got < layout::FILE_SIZE) {
-    ssize_t n = pread(fd, image + got, layout::FILE_SIZE - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
-
 // A write cut short (a full disk, a file size limit) has replaced the first
 // `written` bytes: those of the previous state go back, and a file that was
 // shorter is cut to its old length, so that the file still holds one whole
@@ -130,7 +118,7 @@ GameFile open_game_file(uint32_t game, const char* mode, const char* no_game_mes
 void load_game(GameFile& file) {
   uint8_t image[layout::FILE_SIZE];
   encode_game(image);
-  file.on_disk_size = read_image(file.fd, image);
+  file.on_disk_size = read_fully(file.fd, image, layout::FILE_SIZE, 0);
   std::memcpy(file.on_disk, image, file.on_disk_size);
   decode_game(image);
 }
