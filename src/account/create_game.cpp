@@ -12,6 +12,7 @@
 #include "game/game_cycle.h"
 #include "page/output.h"
 #include "page/template.h"
+#include "page/time_text.h"
 #include "request/form.h"
 #include "store/game_file.h"
 #include "store/game_state.h"
@@ -73,7 +74,7 @@ void create_game() {
   GameFile file = open_game_file(GAME, "wb");
   if (holds_game(file)) show_template_page("o_error.html", GAME, GAME_EXISTS);
   std::atexit(remove_unsaved_game_file);
-  start_game(GAME);  // writes the log's start entry; its failure ends here
+  start_game(GAME, now_seconds());  // writes the log's start entry; its failure ends here
   save_game(file);
   close_game_file(file);
   creation_saved = true;

@@ -59,8 +59,8 @@ std::optional<std::string> first_failed_check(const Registration& r) {
   });
 }
 
-void add_player(const Registration& r) {
-  const int32_t now = to_stored_time(now_seconds());
+void add_player(const Registration& r, int64_t now) {
+  const int32_t stored_now = to_stored_time(now);
   const int slot = ++game_header.player_count;
   PlayerRecord& p = player_table[slot];
   set_field_text(p.name, r.name);
@@ -69,9 +69,9 @@ void add_player(const Registration& r) {
   set_field_text(p.comment, NEW_PLAYER_COMMENT);
   p.mines_left = game_header.mine_count;
   p.icon = r.icon;
-  p.last_turn = p.next_turn = now;
+  p.last_turn = p.next_turn = stored_now;
   p.reminder_sent = 0;  // the slot's earlier player's reminders are not this one's
-  game_header.last_update = now;
+  game_header.last_update = stored_now;
 }
 
 }  // namespace
@@ -123,7 +123,7 @@ void register_player() {
   refuse_closed_game(game);
   if (strip_tags(r.name)) show_template_page("o_error2.html", game, NAME_HAS_TAG);
   if (auto message = first_failed_check(r)) show_template_page("o_error2.html", game, *message);
-  add_player(r);
+  add_player(r, now_seconds());
   save_game(file);
   close_game_file(file);
   show_template_page("o_error.html", game, REGISTERED);
