@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "io/decimal_text.h"
 #include "io/file_io.h"
-#include "page/decimal_text.h"
 #include "store/fatal_error.h"
 #include "store/file_lock.h"
 #include "store/game_log.h"

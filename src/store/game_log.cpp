@@ -10,9 +10,9 @@
 #include <cstring>
 #include <optional>
 
+#include "io/decimal_text.h"
 #include "io/file_io.h"
-#include "page/decimal_text.h"
-#include "page/output.h"
+#include "io/output_buffer.h"
 #include "store/fatal_error.h"
 #include "store/file_lock.h"
 
