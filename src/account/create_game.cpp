@@ -71,7 +71,7 @@ void create_game() {
 
   // Decided under the lock: of two creations at once only the first to
   // lock finds no game, and a file that holds none is taken over.
-  GameFile file = open_game_file(GAME, "wb");
+  GameFile file = open_game_file(GAME, GameFileMode::create);
   if (holds_game(file)) show_template_page("o_error.html", GAME, GAME_EXISTS);
   std::atexit(remove_unsaved_game_file);
   start_game(GAME, now_seconds());  // writes the log's start entry; its failure ends here

@@ -93,7 +93,7 @@ void settings_form_page() {
   const std::string_view admin_pass = text_field("admin_pass");
   if (!valid_game_number(game)) show_template_page("o_error.html", game, PARAMETER_BAD);
   if (admin_pass.empty()) show_template_page("o_error2.html", game, PASSWORD_EMPTY);
-  GameFile file = open_game_file(static_cast<uint32_t>(game), "rb");
+  GameFile file = open_game_file(static_cast<uint32_t>(game), GameFileMode::read);
   load_game(file);
   close_game_file(file);
   if (!password_matches(0, admin_pass.data()))
@@ -112,7 +112,7 @@ void edit_settings() {
                       read_settings_form()};
   print_cgi_header();
   // Any number is tried here: one without a data file ends in open's error.
-  GameFile file = open_game_file(static_cast<uint32_t>(game), "rb+");
+  GameFile file = open_game_file(static_cast<uint32_t>(game), GameFileMode::update);
   load_game(file);
   if (!password_matches(0, form.pass.data()))
     show_template_page("o_error2.html", game, ADMIN_PASSWORD_WRONG);

@@ -92,7 +92,7 @@ void turn_command() {
   // game's lock, so that it never holds up the other requests on the game.
   client_host();
   const auto game = static_cast<uint32_t>(form.game);
-  GameFile file = open_game_file(game, "rb+");
+  GameFile file = open_game_file(game, GameFileMode::update);
   load_game(file);
   // The one reading of the clock: the move and a game it ends share it.
   const int64_t now = now_seconds();

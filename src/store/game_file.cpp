@@ -19,19 +19,21 @@
 namespace {
 
 struct OpenMode {
-  const char* name;
   int flags;
   LockKind lock;
 };
 
-// "wb" has no O_EXCL: a creation opens a file that holds no game as well,
-// and decides under the lock, so that of two creations at the same moment
-// only the first to lock makes the game.
-constexpr OpenMode OPEN_MODES[] = {
-    {"wb", O_WRONLY | O_CREAT, LockKind::exclusive},
-    {"rb+", O_RDWR, LockKind::exclusive},
-    {"rb", O_RDONLY, LockKind::shared},
-};
+// A creation has no O_EXCL: it opens a file that holds no game as well, and
+// decides under the lock, so that of two creations at the same moment only
+// the first to lock makes the game.
+constexpr OpenMode open_mode(GameFileMode mode) {
+  switch (mode) {
+    case GameFileMode::create: return {O_WRONLY | O_CREAT, LockKind::exclusive};
+    case GameFileMode::update: return {O_RDWR, LockKind::exclusive};
+    case GameFileMode::read: break;
+  }
+  return {O_RDONLY, LockKind::shared};
+}
 
 // A failed creation removes the file it made while it still holds the
 // lock; a request that opened that file meanwhile opens the name anew.
@@ -39,12 +41,6 @@ constexpr int MAX_OPENS = 4;
 
 // The file holds scrambled passwords and mail addresses.
 constexpr mode_t DATA_FILE_MODE = 0600;
-
-const OpenMode* find_mode(const char* mode) {
-  for (const OpenMode& m : OPEN_MODES)
-    if (std::strcmp(m.name, mode) == 0) return &m;
-  return nullptr;
-}
 
 bool whole_game(const struct stat& st) {
   return st.st_size >= static_cast<off_t>(layout::FILE_SIZE);
@@ -100,18 +96,14 @@ bool holds_game(const GameFile& file) {
   return fstat(file.fd, &st) == 0 && whole_game(st);
 }
 
-GameFile open_game_file(uint32_t game, const char* mode, const char* no_game_message) {
-  const OpenMode* m = find_mode(mode);
-  if (m == nullptr) {
-    errno = EINVAL;
-    fatal_error("game data open");
-  }
+GameFile open_game_file(uint32_t game, GameFileMode mode, const char* no_game_message) {
   struct stat st{};
-  int fd = open_locked(game_file_name(game), *m, st, no_game_message);
+  int fd = open_locked(game_file_name(game), open_mode(mode), st, no_game_message);
+  const bool creating = mode == GameFileMode::create;
   // Tested under the lock: a creation that holds it may be about to save.
-  if (!(m->flags & O_CREAT) && !whole_game(st)) no_game(no_game_message);
+  if (!creating && !whole_game(st)) no_game(no_game_message);
   // A file that a creation takes over gets the mode of one it makes.
-  if ((m->flags & O_CREAT) && !whole_game(st)) (void)fchmod(fd, DATA_FILE_MODE);
+  if (creating && !whole_game(st)) (void)fchmod(fd, DATA_FILE_MODE);
   return GameFile{fd, game};
 }
 
