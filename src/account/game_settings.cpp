@@ -74,12 +74,9 @@ bool fill_settings_form(std::string_view name, int game, const std::tm& start) {
     out_html_attr(field_text(player_table[0].mail));
   } else if (name == "log") {
     print_log_field(game);
+  } else if (const Number* n = find_placeholder(numbers, name)) {
+    out_decimal(n->value);
   } else {
-    for (const Number& n : numbers) {
-      if (name != n.name) continue;
-      out_decimal(n.value);
-      return true;
-    }
     return false;
   }
   return true;

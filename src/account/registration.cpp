@@ -89,6 +89,20 @@ void print_icon_choices() {
   }
 }
 
+namespace {
+
+struct RegistrationPlaceholder {
+  std::string_view name;
+  void (*print)(const int& game);
+};
+
+constexpr RegistrationPlaceholder REGISTRATION_PLACEHOLDERS[] = {
+    {"log", [](const int& game) { print_log_field(game); }},
+    {"gazou", [](const int&) { print_icon_choices(); }},
+};
+
+}  // namespace
+
 void registration_form_page() {
   print_cgi_header();
   const int game = form_int("log");
@@ -98,14 +112,7 @@ void registration_form_page() {
   close_game_file(file);
   refuse_closed_game(game);
   print_template("o_user_s.html", "user_s", [game](std::string_view name) {
-    if (name == "log") {
-      print_log_field(game);
-    } else if (name == "gazou") {
-      print_icon_choices();
-    } else {
-      return false;
-    }
-    return true;
+    return fill_placeholder(REGISTRATION_PLACEHOLDERS, name, game);
   });
 }
 

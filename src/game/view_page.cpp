@@ -70,13 +70,7 @@ constexpr Placeholder VIEW_PLACEHOLDERS[] = {
 };
 
 bool fill_view(const ViewContext& view, std::string_view name) {
-  for (const Placeholder& p : VIEW_PLACEHOLDERS) {
-    if (p.name == name) {
-      p.print(view);
-      return true;
-    }
-  }
-  return false;
+  return fill_placeholder(VIEW_PLACEHOLDERS, name, view);
 }
 
 // Runs the schedule under the data file's lock and saves what it changed,

@@ -101,13 +101,7 @@ constexpr ResultPlaceholder RESULT_PLACEHOLDERS[] = {
 void show_template_page(const char* path, int game, std::string_view message) {
   const ResultPage page{game, message};
   print_template(path, path, [&](std::string_view name) {
-    for (const ResultPlaceholder& p : RESULT_PLACEHOLDERS) {
-      if (name == p.name) {
-        p.print(page);
-        return true;
-      }
-    }
-    return false;
+    return fill_placeholder(RESULT_PLACEHOLDERS, name, page);
   });
   out_flush();
   std::exit(0);
