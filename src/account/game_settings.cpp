@@ -90,9 +90,7 @@ void settings_form_page() {
   const std::string_view admin_pass = text_field("admin_pass");
   if (!valid_game_number(game)) show_template_page("o_error.html", game, PARAMETER_BAD);
   if (admin_pass.empty()) show_template_page("o_error2.html", game, PASSWORD_EMPTY);
-  GameFile file = open_game_file(static_cast<uint32_t>(game), GameFileMode::read);
-  load_game(file);
-  close_game_file(file);
+  load_game_to_read(static_cast<uint32_t>(game));
   if (!password_matches(0, admin_pass.data()))
     show_template_page("o_error2.html", game, ADMIN_PASSWORD_WRONG);
 

@@ -107,9 +107,7 @@ void registration_form_page() {
   print_cgi_header();
   const int game = form_int("log");
   if (!valid_game_number(game)) show_template_page("o_error.html", game, PARAMETER_BAD);
-  GameFile file = open_game_file(static_cast<uint32_t>(game), GameFileMode::read);
-  load_game(file);
-  close_game_file(file);
+  load_game_to_read(static_cast<uint32_t>(game));
   refuse_closed_game(game);
   print_template("o_user_s.html", "user_s", [game](std::string_view name) {
     return fill_placeholder(REGISTRATION_PLACEHOLDERS, name, game);
@@ -125,7 +123,8 @@ void register_player() {
   if (!game_file_exists(static_cast<uint32_t>(game))) fatal_error(DATA_FILE_MISSING);
   // A file that holds no game is told apart under the lock, where a
   // creation that made it may be about to save.
-  GameFile file = open_game_file(static_cast<uint32_t>(game), GameFileMode::update, DATA_FILE_MISSING);
+  GameFile file =
+      open_game_file(static_cast<uint32_t>(game), GameFileMode::update, DATA_FILE_MISSING);
   load_game(file);
   refuse_closed_game(game);
   if (strip_tags(r.name)) show_template_page("o_error2.html", game, NAME_HAS_TAG);

@@ -137,3 +137,9 @@ void close_game_file(GameFile& file) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
 }
+
+void load_game_to_read(uint32_t game) {
+  GameFile file = open_game_file(game, GameFileMode::read);
+  load_game(file);
+  close_game_file(file);
+}

@@ -55,3 +55,7 @@ void load_game(GameFile& file);
 void save_game(GameFile& file);
 // Closes the file, which releases its lock.
 void close_game_file(GameFile& file);
+
+// Opens to read, loads and closes: for a page that shows the game and
+// changes nothing. Ends as open_game_file does.
+void load_game_to_read(uint32_t game);
