@@ -10,7 +10,6 @@
 #include "store/game_state.h"
 #include "store/settings.h"
 #include "support/cgi_runner.h"
-#include "support/start_state.h"
 
 namespace {
 

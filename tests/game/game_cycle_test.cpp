@@ -9,10 +9,9 @@
 #include <ctime>
 #include <string>
 
-#include "support/japanese_text.h"
 #include "store/game_state.h"
 #include "support/cgi_runner.h"
-#include "support/start_state.h"
+#include "support/japanese_text.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "support/cgi_runner.h"
 #include "support/game_image.h"
 #include "support/japanese_text.h"
-#include "support/start_state.h"
 
 namespace {
 
