@@ -8,8 +8,8 @@
 // count, texts without their NUL, cell codes that play never writes, icons,
 // scores and times of any 32-bit value.
 //
-// The schedule reads the clock itself (end_game takes no time), so it runs
-// at the real present; its log entries go to the scratch directory's log.
+// The schedule runs at the real present, read once as a view reads it; its
+// log entries go to the scratch directory's log.
 
 #include <algorithm>
 #include <cstdint>
@@ -41,13 +41,6 @@
 #include "store/site_config.h"
 
 namespace {
-
-// The state of a process that has loaded nothing yet.
-void reset_state() {
-  game_header = GameHeader{};
-  game_header.max_players = MAX_PLAYERS;
-  for (PlayerRecord& p : player_table) p = PlayerRecord{};
-}
 
 constexpr uint32_t GAME = 1;
 
@@ -149,8 +142,8 @@ struct View {
 // One view of the game page up to its tables: open and lock, load, run the
 // schedule, save what changed, close.
 View view(const uint8_t* data, size_t size, int64_t now) {
-  reset_state();
-  GameFile file = open_game_file(GAME, "rb+");
+  reset_game_state();  // a process that has loaded nothing yet
+  GameFile file = open_game_file(GAME, GameFileMode::update);
   load_game(file);
   check_loaded_state();
   if (data != nullptr) check_saved_image(data, size);

@@ -12,6 +12,7 @@
 #include "page/messages.h"
 #include "page/output.h"
 #include "page/template.h"
+#include "page/time_text.h"
 #include "request/form.h"
 #include "store/game_file.h"
 #include "store/game_state.h"
@@ -70,10 +71,10 @@ void create_game() {
 
   // Decided under the lock: of two creations at once only the first to
   // lock finds no game, and a file that holds none is taken over.
-  GameFile file = open_game_file(GAME, "wb");
+  GameFile file = open_game_file(GAME, GameFileMode::create);
   if (holds_game(file)) show_template_page("o_error.html", GAME, GAME_EXISTS);
   std::atexit(remove_unsaved_game_file);
-  start_game(GAME);  // writes the log's start entry; its failure ends here
+  start_game(GAME, now_seconds());  // writes the log's start entry; its failure ends here
   save_game(file);
   close_game_file(file);
   creation_saved = true;

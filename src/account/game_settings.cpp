@@ -74,12 +74,9 @@ bool fill_settings_form(std::string_view name, int game, const std::tm& start) {
     out_html_attr(field_text(player_table[0].mail));
   } else if (name == "log") {
     print_log_field(game);
+  } else if (const Number* n = find_placeholder(numbers, name)) {
+    out_decimal(n->value);
   } else {
-    for (const Number& n : numbers) {
-      if (name != n.name) continue;
-      out_decimal(n.value);
-      return true;
-    }
     return false;
   }
   return true;
@@ -93,9 +90,7 @@ void settings_form_page() {
   const std::string_view admin_pass = text_field("admin_pass");
   if (!valid_game_number(game)) show_template_page("o_error.html", game, PARAMETER_BAD);
   if (admin_pass.empty()) show_template_page("o_error2.html", game, PASSWORD_EMPTY);
-  GameFile file = open_game_file(static_cast<uint32_t>(game), "rb");
-  load_game(file);
-  close_game_file(file);
+  load_game_to_read(static_cast<uint32_t>(game));
   if (!password_matches(0, admin_pass.data()))
     show_template_page("o_error2.html", game, ADMIN_PASSWORD_WRONG);
 
@@ -112,7 +107,7 @@ void edit_settings() {
                       read_settings_form()};
   print_cgi_header();
   // Any number is tried here: one without a data file ends in open's error.
-  GameFile file = open_game_file(static_cast<uint32_t>(game), "rb+");
+  GameFile file = open_game_file(static_cast<uint32_t>(game), GameFileMode::update);
   load_game(file);
   if (!password_matches(0, form.pass.data()))
     show_template_page("o_error2.html", game, ADMIN_PASSWORD_WRONG);

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "account/sendmail_program.h"
+#include "io/file_io.h"
 
 extern char** environ;
 
@@ -38,13 +39,7 @@ pid_t start_agent(const std::string& recipient, int input) {
 
 // Returns 0, or the error that stopped the writing.
 int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
+  return write_fully(fd, bytes.data(), bytes.size()) ? 0 : errno;
 }
 
 // False with errno set when the agent could not be waited for.

@@ -60,8 +60,8 @@ std::optional<std::string> first_failed_check(const Registration& r) {
   });
 }
 
-void add_player(const Registration& r) {
-  const int32_t now = to_stored_time(now_seconds());
+void add_player(const Registration& r, int64_t now) {
+  const int32_t stored_now = to_stored_time(now);
   const int slot = ++game_header.player_count;
   PlayerRecord& p = player_table[slot];
   set_field_text(p.name, r.name);
@@ -70,9 +70,9 @@ void add_player(const Registration& r) {
   set_field_text(p.comment, NEW_PLAYER_COMMENT);
   p.mines_left = game_header.mine_count;
   p.icon = r.icon;
-  p.last_turn = p.next_turn = now;
+  p.last_turn = p.next_turn = stored_now;
   p.reminder_sent = 0;  // the slot's earlier player's reminders are not this one's
-  game_header.last_update = now;
+  game_header.last_update = stored_now;
 }
 
 void print_icon_choices() {
@@ -88,25 +88,26 @@ void print_icon_choices() {
   }
 }
 
+struct RegistrationPlaceholder {
+  std::string_view name;
+  void (*print)(const int& game);
+};
+
+constexpr RegistrationPlaceholder REGISTRATION_PLACEHOLDERS[] = {
+    {"log", [](const int& game) { print_log_field(game); }},
+    {"gazou", [](const int&) { print_icon_choices(); }},
+};
+
 }  // namespace
 
 void registration_form_page() {
   print_cgi_header();
   const int game = form_int("log");
   if (!valid_game_number(game)) show_template_page("o_error.html", game, PARAMETER_BAD);
-  GameFile file = open_game_file(static_cast<uint32_t>(game), "rb");
-  load_game(file);
-  close_game_file(file);
+  load_game_to_read(static_cast<uint32_t>(game));
   refuse_closed_game(game);
   print_template("o_user_s.html", "user_s", [game](std::string_view name) {
-    if (name == "log") {
-      print_log_field(game);
-    } else if (name == "gazou") {
-      print_icon_choices();
-    } else {
-      return false;
-    }
-    return true;
+    return fill_placeholder(REGISTRATION_PLACEHOLDERS, name, game);
   });
 }
 
@@ -119,12 +120,13 @@ void register_player() {
   if (!game_file_exists(static_cast<uint32_t>(game))) fatal_error(DATA_FILE_MISSING);
   // A file that holds no game is told apart under the lock, where a
   // creation that made it may be about to save.
-  GameFile file = open_game_file(static_cast<uint32_t>(game), "rb+", DATA_FILE_MISSING);
+  GameFile file =
+      open_game_file(static_cast<uint32_t>(game), GameFileMode::update, DATA_FILE_MISSING);
   load_game(file);
   refuse_closed_game(game);
   if (strip_tags(r.name)) show_template_page("o_error2.html", game, NAME_HAS_TAG);
   if (auto message = first_failed_check(r)) show_template_page("o_error2.html", game, *message);
-  add_player(r);
+  add_player(r, now_seconds());
   save_game(file);
   close_game_file(file);
   show_template_page("o_error.html", game, REGISTERED);

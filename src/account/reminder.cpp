@@ -42,7 +42,7 @@ std::string reminder_message(const PlayerRecord& player, const char* password) {
 // new game with a new player in it). Should the file not open again, the
 // request ends there and the time stays, which errs on the safe side.
 void give_back_reminder(uint32_t game, int slot, const PlayerRecord& sent_to, int32_t sent_before) {
-  GameFile file = open_game_file(game, "rb+");
+  GameFile file = open_game_file(game, GameFileMode::update);
   load_game(file);
   PlayerRecord& now_there = player_table[slot];
   if (slot <= registered_players() && now_there.reminder_sent == sent_to.reminder_sent &&
@@ -73,7 +73,7 @@ void send_password_reminder() {
   if (mail.empty()) show_template_page("o_error2.html", game, MAIL_EMPTY);
 
   // Any number is tried here: one without a data file ends in open's error.
-  GameFile file = open_game_file(static_cast<uint32_t>(game), "rb+");
+  GameFile file = open_game_file(static_cast<uint32_t>(game), GameFileMode::update);
   load_game(file);
   const int slot = find_player(name);
   if (slot == 0) show_template_page("o_error2.html", game, NAME_UNKNOWN);

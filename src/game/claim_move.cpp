@@ -6,7 +6,6 @@
 #include "game/move_page.h"
 #include "game/stored_count.h"
 #include "game/stored_time.h"
-#include "page/time_text.h"
 #include "store/game_log.h"
 #include "store/game_state.h"
 
@@ -50,8 +49,7 @@ ClaimResult take_cell(int slot, int x, int y, const MoveLogContext& log) {
 }  // namespace
 
 void claim_move(GameFile& file, uint32_t game, int slot, long long x, long long y,
-                std::string comment) {
-  int64_t now = now_seconds();
+                std::string comment, int64_t now) {
   PlayerRecord& mover = player_table[slot];
   if (now < mover.next_turn) {
     print_move_page(MoveKind::claim, "o_time.html", game, slot, now, 0, 0);

@@ -37,11 +37,11 @@ int64_t restart_period() {
 
 }  // namespace
 
-void start_game(uint32_t game) {
+void start_game(uint32_t game, int64_t now) {
   for (int slot = 1; slot <= MAX_PLAYERS; ++slot) clear_player(player_table[slot]);
   clear_board();
   game_header.player_count = 0;
-  game_header.last_update = to_stored_time(now_seconds());
+  game_header.last_update = to_stored_time(now);
   // The entry names the start of the game being prepared, not the present.
   std::string entry = START_RULE;
   entry.append("\n").append(local_time_text(game_header.next_start, DATE_MINUTES));
@@ -49,11 +49,11 @@ void start_game(uint32_t game) {
   start_new_log(entry, game);
 }
 
-void end_game(uint32_t game) {
+void end_game(uint32_t game, int64_t now) {
   const int64_t start = game_header.start_time;
   const int64_t period = restart_period();
   // From now + turn at or after start: the first grid point strictly after it.
-  const int64_t k = (now_seconds() + game_header.turn_seconds - start) / period;
+  const int64_t k = (now + game_header.turn_seconds - start) / period;
   game_header.next_start = to_stored_time(start + period * (k + 1));
   game_header.last_update = to_stored_time(start + game_header.end_seconds);
   // No log ends with an end entry when a game ends, but where a request

@@ -4,7 +4,6 @@
 #include "game/move_log.h"
 #include "game/move_page.h"
 #include "game/stored_count.h"
-#include "page/time_text.h"
 #include "store/game_log.h"
 #include "store/game_state.h"
 
@@ -36,8 +35,7 @@ MineResult lay_mine(int slot, int x, int y, const MoveLogContext& log) {
 }  // namespace
 
 void mine_move(GameFile& file, uint32_t game, int slot, long long x, long long y,
-               std::string comment) {
-  int64_t now = now_seconds();
+               std::string comment, int64_t now) {
   PlayerRecord& mover = player_table[slot];
   if (!can_lay_mine(x, y, slot)) {
     print_move_page(MoveKind::mine, "o_mine_error.html", game, slot, now, 0, 0);

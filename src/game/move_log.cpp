@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "page/decimal_text.h"
+#include "io/decimal_text.h"
 #include "page/html_escape.h"
 #include "page/time_text.h"
 #include "request/client_host.h"

@@ -66,12 +66,9 @@ void print_move_page(MoveKind kind, const char* template_name, uint32_t game, in
                      int64_t now, int captured, int mine_owner) {
   const MovePage page{kind, game, player_table[slot], now, captured, mine_owner};
   print_template(template_name, template_name, [&page](std::string_view name) {
-    for (const MovePlaceholder& p : MOVE_PLACEHOLDERS) {
-      if (p.name != name) continue;
-      if (page.kind == MoveKind::mine && !p.on_mine_page) return false;
-      p.print(page);
-      return true;
-    }
-    return false;
+    const MovePlaceholder* p = find_placeholder(MOVE_PLACEHOLDERS, name);
+    if (p == nullptr || (page.kind == MoveKind::mine && !p->on_mine_page)) return false;
+    p->print(page);
+    return true;
   });
 }

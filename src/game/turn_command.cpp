@@ -62,7 +62,7 @@ bool game_open_for_moves(int64_t now) {
 
 // The caller has printed the page of the move that filled the board.
 void finish_full_game(GameFile& file, uint32_t game, int64_t now) {
-  end_game(game);
+  end_game(game, now);
   game_header.last_update = to_stored_time(now);
   game_header.state = STATE_FINISHED;
   save_game(file);
@@ -80,9 +80,10 @@ void turn_command() {
   // game's lock, so that it never holds up the other requests on the game.
   client_host();
   const auto game = static_cast<uint32_t>(form.game);
-  GameFile file = open_game_file(game, "rb+");
+  GameFile file = open_game_file(game, GameFileMode::update);
   load_game(file);
-  int64_t now = now_seconds();
+  // The one reading of the clock: the move and a game it ends share it.
+  const int64_t now = now_seconds();
   if (!game_open_for_moves(now)) show_template_page("o_no_start.html", form.game, "");
   int slot = find_player(form.name);
   if (slot == 0) show_template_page("o_error2.html", form.game, NAME_UNKNOWN);
@@ -92,9 +93,9 @@ void turn_command() {
   // Counted from 1 in the form; 64-bit, so the smallest int loses nothing.
   long long x = static_cast<long long>(form.x) - 1, y = static_cast<long long>(form.y) - 1;
   if (form.command == COMMAND_CLAIM) {
-    claim_move(file, game, slot, x, y, form.comment);
+    claim_move(file, game, slot, x, y, form.comment, now);
   } else {
-    mine_move(file, game, slot, x, y, form.comment);
+    mine_move(file, game, slot, x, y, form.comment, now);
   }
   if (board_full()) finish_full_game(file, game, now);
   close_game_file(file);

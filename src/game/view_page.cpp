@@ -68,19 +68,13 @@ constexpr Placeholder VIEW_PLACEHOLDERS[] = {
 };
 
 bool fill_view(const ViewContext& view, std::string_view name) {
-  for (const Placeholder& p : VIEW_PLACEHOLDERS) {
-    if (p.name == name) {
-      p.print(view);
-      return true;
-    }
-  }
-  return false;
+  return fill_placeholder(VIEW_PLACEHOLDERS, name, view);
 }
 
 // Runs the schedule under the data file's lock and saves what it changed,
 // each end and start of a game as it is made.
 std::string advance_schedule(uint32_t game) {
-  GameFile file = open_game_file(game, "rb+");
+  GameFile file = open_game_file(game, GameFileMode::update);
   load_game(file);
   ScheduleResult r = run_schedule(game, now_seconds(), [&file] { save_game(file); });
   if (r.changed) save_game(file);

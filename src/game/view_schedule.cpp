@@ -24,6 +24,7 @@ enum class Message { NONE, START, END };
 struct Run {
   ScheduleResult& r;
   const std::function<void()>& store;
+  int64_t now;  // the view's time, which an end and a start it makes take too
 };
 
 // A new state is a change to save.
@@ -38,7 +39,7 @@ void set_state(ScheduleResult& r, int32_t state) {
 // and that step's log holds nothing of a later one. The states stored are
 // those that the outcomes below set in the end.
 void finish(uint32_t game, Run& run) {
-  end_game(game);
+  end_game(game, run.now);
   set_state(run.r, STATE_FINISHED);
   if (run.store) {
     run.store();
@@ -47,7 +48,7 @@ void finish(uint32_t game, Run& run) {
 }
 
 void restart(uint32_t game, Run& run) {
-  start_game(game);
+  start_game(game, run.now);
   game_header.start_time = game_header.next_start;
   set_state(run.r, STATE_WAITING);
   if (run.store) {
@@ -121,7 +122,7 @@ std::string message_text(Message m) {
 
 ScheduleResult run_schedule(uint32_t game, int64_t now, const std::function<void()>& store) {
   ScheduleResult r;
-  Run run{r, store};
+  Run run{r, store, now};
   Outcome o = decide(game, now, run);
   r.message = message_text(apply(o, game, run));
   return r;

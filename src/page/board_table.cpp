@@ -2,7 +2,7 @@
 
 #include "game/board_rules.h"
 #include "game/cell_code.h"
-#include "page/decimal_text.h"
+#include "io/decimal_text.h"
 #include "page/output.h"
 #include "store/game_state.h"
 

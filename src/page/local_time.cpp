@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "io/file_io.h"
+
 namespace {
 
 constexpr int64_t DAY = 86400;
@@ -48,12 +50,12 @@ std::optional<Zone> read_zone_file(int fd) {
   // On the heap, whose pages later allocations reuse: on the stack it would
   // touch fresh pages that nothing else needs.
   const auto bytes = std::make_unique_for_overwrite<char[]>(MAX_ZONE_FILE);
-  const ssize_t n = read(fd, bytes.get(), MAX_ZONE_FILE);
+  const std::size_t n = read_fully(fd, bytes.get(), MAX_ZONE_FILE);
   close(fd);
-  // A full buffer may hold part of a larger file. A short read is the whole
-  // file: a file cut anywhere fails the parse.
-  if (n < 0 || static_cast<std::size_t>(n) == MAX_ZONE_FILE) return std::nullopt;
-  return parse_zone_file({bytes.get(), static_cast<std::size_t>(n)});
+  // A full buffer may hold part of a larger file. Anything less is the whole
+  // file, or what a failed read left of it: a file cut anywhere fails the parse.
+  if (n == MAX_ZONE_FILE) return std::nullopt;
+  return parse_zone_file({bytes.get(), n});
 }
 
 std::optional<Zone> load_host_zone() {

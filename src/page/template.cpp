@@ -1,14 +1,13 @@
 #include "page/template.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "io/file_io.h"
 #include "page/output.h"
 #include "page/time_text.h"
 #include "store/fatal_error.h"
@@ -16,25 +15,12 @@
 
 namespace {
 
-// The whole file, normally in one read of the size fstat gives (a file of
-// unknown size is read until its end). False, with errno set, when it
-// cannot be opened.
+// The whole file. False, with errno set, when it cannot be opened.
 bool read_template(const char* path, std::string& text) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat st{};
-  std::size_t size = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  text.resize(size > 0 ? size : 4096);
-  std::size_t got = 0;
-  while (size == 0 || got < size) {
-    if (got == text.size()) text.resize(text.size() * 2);
-    ssize_t n = read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  text = read_whole(fd);
   close(fd);
-  text.resize(got);
   return true;
 }
 
@@ -115,13 +101,7 @@ constexpr ResultPlaceholder RESULT_PLACEHOLDERS[] = {
 void show_template_page(const char* path, int game, std::string_view message) {
   const ResultPage page{game, message};
   print_template(path, path, [&](std::string_view name) {
-    for (const ResultPlaceholder& p : RESULT_PLACEHOLDERS) {
-      if (name == p.name) {
-        p.print(page);
-        return true;
-      }
-    }
-    return false;
+    return fill_placeholder(RESULT_PLACEHOLDERS, name, page);
   });
   out_flush();
   std::exit(0);

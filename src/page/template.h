@@ -15,6 +15,24 @@ using PlaceholderFill = std::function<bool(std::string_view name)>;
 // Prints the unscanned rest of a chunk.
 using RestPrinter = std::function<void(std::string_view rest)>;
 
+// A page's placeholders stand in a table of rows, each with a `name`:
+// the row for `name`, or nullptr when the page does not know it.
+template <typename Row, std::size_t N>
+const Row* find_placeholder(const Row (&rows)[N], std::string_view name) {
+  for (const Row& row : rows)
+    if (row.name == name) return &row;
+  return nullptr;
+}
+
+// A PlaceholderFill over rows that print through `print(page)`: prints the
+// row for `name` and returns true, or returns false.
+template <typename Row, std::size_t N, typename Page>
+bool fill_placeholder(const Row (&rows)[N], std::string_view name, const Page& page) {
+  const Row* row = find_placeholder(rows, name);
+  if (row != nullptr) row->print(page);
+  return row != nullptr;
+}
+
 // Calls `chunk` for each chunk of `text`, in order.
 void for_each_chunk(std::string_view text, const std::function<void(std::string_view)>& chunk);
 

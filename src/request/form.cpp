@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "io/file_io.h"
 #include "request/japanese.h"
 
 FormField* form_fields = nullptr;
@@ -43,14 +43,7 @@ char* read_body(int length) {
   const std::size_t want = static_cast<std::size_t>(length);
   char* text = static_cast<char*>(std::malloc(want + 1));
   if (text == nullptr) return nullptr;
-  std::size_t have = 0;
-  while (have < want) {
-    ssize_t got = ::read(0, text + have, want - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    have += static_cast<std::size_t>(got);
-  }
-  text[have] = '\0';
+  text[read_fully(STDIN_FILENO, text, want)] = '\0';
   return text;
 }
 

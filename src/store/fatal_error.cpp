@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "page/output.h"
+#include "io/output_buffer.h"
 
 void fatal_error(const char* message) {
   int err = errno;

@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "page/decimal_text.h"
+#include "io/decimal_text.h"
+#include "io/file_io.h"
 #include "store/fatal_error.h"
 #include "store/file_lock.h"
 #include "store/game_log.h"
@@ -18,19 +19,21 @@
 namespace {
 
 struct OpenMode {
-  const char* name;
   int flags;
   LockKind lock;
 };
 
-// "wb" has no O_EXCL: a creation opens a file that holds no game as well,
-// and decides under the lock, so that of two creations at the same moment
-// only the first to lock makes the game.
-constexpr OpenMode OPEN_MODES[] = {
-    {"wb", O_WRONLY | O_CREAT, LockKind::exclusive},
-    {"rb+", O_RDWR, LockKind::exclusive},
-    {"rb", O_RDONLY, LockKind::shared},
-};
+// A creation has no O_EXCL: it opens a file that holds no game as well, and
+// decides under the lock, so that of two creations at the same moment only
+// the first to lock makes the game.
+constexpr OpenMode open_mode(GameFileMode mode) {
+  switch (mode) {
+    case GameFileMode::create: return {O_WRONLY | O_CREAT, LockKind::exclusive};
+    case GameFileMode::update: return {O_RDWR, LockKind::exclusive};
+    case GameFileMode::read: break;
+  }
+  return {O_RDONLY, LockKind::shared};
+}
 
 // A failed creation removes the file it made while it still holds the
 // lock; a request that opened that file meanwhile opens the name anew.
@@ -38,12 +41,6 @@ constexpr int MAX_OPENS = 4;
 
 // The file holds scrambled passwords and mail addresses.
 constexpr mode_t DATA_FILE_MODE = 0600;
-
-const OpenMode* find_mode(const char* mode) {
-  for (const OpenMode& m : OPEN_MODES)
-    if (std::strcmp(m.name, mode) == 0) return &m;
-  return nullptr;
-}
 
 bool whole_game(const struct stat& st) {
   return st.st_size >= static_cast<off_t>(layout::FILE_SIZE);
@@ -66,19 +63,6 @@ int open_locked(const std::string& name, const OpenMode& m, struct stat& st, con
     close(fd);
     if (opens == MAX_OPENS) no_game(missing);
   }
-}
-
-// Reads from offset 0 until the image is full or the file ends; returns
-// the number of bytes read.
-std::size_t read_image(int fd, uint8_t (&image)[layout::FILE_SIZE]) {
-  std::size_t got = 0;
-  while (got < layout::FILE_SIZE) {
-    ssize_t n = pread(fd, image + got, layout::FILE_SIZE - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
 }
 
 // A write cut short (a full disk, a file size limit) has replaced the first
@@ -112,25 +96,21 @@ bool holds_game(const GameFile& file) {
   return fstat(file.fd, &st) == 0 && whole_game(st);
 }
 
-GameFile open_game_file(uint32_t game, const char* mode, const char* no_game_message) {
-  const OpenMode* m = find_mode(mode);
-  if (m == nullptr) {
-    errno = EINVAL;
-    fatal_error("game data open");
-  }
+GameFile open_game_file(uint32_t game, GameFileMode mode, const char* no_game_message) {
   struct stat st{};
-  int fd = open_locked(game_file_name(game), *m, st, no_game_message);
+  int fd = open_locked(game_file_name(game), open_mode(mode), st, no_game_message);
+  const bool creating = mode == GameFileMode::create;
   // Tested under the lock: a creation that holds it may be about to save.
-  if (!(m->flags & O_CREAT) && !whole_game(st)) no_game(no_game_message);
+  if (!creating && !whole_game(st)) no_game(no_game_message);
   // A file that a creation takes over gets the mode of one it makes.
-  if ((m->flags & O_CREAT) && !whole_game(st)) (void)fchmod(fd, DATA_FILE_MODE);
+  if (creating && !whole_game(st)) (void)fchmod(fd, DATA_FILE_MODE);
   return GameFile{fd, game};
 }
 
 void load_game(GameFile& file) {
   uint8_t image[layout::FILE_SIZE];
   encode_game(image);
-  file.on_disk_size = read_image(file.fd, image);
+  file.on_disk_size = read_fully(file.fd, image, layout::FILE_SIZE, 0);
   std::memcpy(file.on_disk, image, file.on_disk_size);
   decode_game(image);
 }
@@ -156,4 +136,10 @@ void save_game(GameFile& file) {
 void close_game_file(GameFile& file) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
+}
+
+void load_game_to_read(uint32_t game) {
+  GameFile file = open_game_file(game, GameFileMode::read);
+  load_game(file);
+  close_game_file(file);
 }

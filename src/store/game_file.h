@@ -30,14 +30,20 @@ bool game_file_holds_game(uint32_t game);
 // Whether an open file holds a game, under its lock.
 bool holds_game(const GameFile& file);
 
-// Opens with "wb" (creates the file, mode 0600, or opens it as it is; the
-// caller goes on only when it holds no game), "rb+" (read and write,
-// exclusive lock) or "rb" (read only, shared lock); "rb" and "rb+" never
-// create. The lock is waited for a bounded time. Any failure ends through
+enum class GameFileMode {
+  // Write only, exclusive lock: makes the file (mode 0600) or opens it as it
+  // is, never cut; the caller goes on only when it holds no game.
+  create,
+  update,  // read and write, exclusive lock
+  read,    // read only, shared lock
+};
+
+// Opens and locks the file; update and read never create. The lock is
+// waited for a bounded time. Any failure ends through
 // fatal_error("game data open") before anything is read or written; a
 // missing file, or one that holds no game, through fatal_error(no_game_message)
 // with errno ENOENT.
-GameFile open_game_file(uint32_t game, const char* mode,
+GameFile open_game_file(uint32_t game, GameFileMode mode,
                         const char* no_game_message = "game data open");
 
 // Reads the image over what memory holds: a file that ends early fills
@@ -49,3 +55,7 @@ void load_game(GameFile& file);
 void save_game(GameFile& file);
 // Closes the file, which releases its lock.
 void close_game_file(GameFile& file);
+
+// Opens to read, loads and closes: for a page that shows the game and
+// changes nothing. Ends as open_game_file does.
+void load_game_to_read(uint32_t game);

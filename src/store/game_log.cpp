@@ -10,8 +10,9 @@
 #include <cstring>
 #include <optional>
 
-#include "page/decimal_text.h"
-#include "page/output.h"
+#include "io/decimal_text.h"
+#include "io/file_io.h"
+#include "io/output_buffer.h"
 #include "store/fatal_error.h"
 #include "store/file_lock.h"
 
@@ -46,31 +47,6 @@ void cut_back(int fd, const UnsavedEntries& u) {
   if (st.st_size > u.offset) (void)ftruncate(fd, u.offset);
 }
 
-// Writes on after a short write, so that a full disk ends in its own errno.
-bool write_whole(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-std::string read_whole(int fd) {
-  std::string text;
-  struct stat st{};
-  if (fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return text;
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-}
-
 // The start of the line that ends at `end` (> 0), just after its line end
 // or at the end of an unterminated last line.
 std::size_t line_start(std::string_view s, std::size_t end) {
@@ -81,19 +57,6 @@ std::size_t line_start(std::string_view s, std::size_t end) {
   return nl == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(nl) - s.data()) + 1;
 }
 
-// Up to `size` bytes from `offset` into `to`, fewer when the file is
-// shorter; returns how many.
-std::size_t read_at(int fd, off_t offset, char* to, std::size_t size) {
-  std::size_t got = 0;
-  while (got < size) {
-    ssize_t n = pread(fd, to + got, size - got, offset + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
-
 // The first window goes straight into the page, where the tail is then
 // moved to the window's start: no copy of it elsewhere. False when the
 // window does not decide where the tail begins.
@@ -102,7 +65,7 @@ bool print_tail_in_place(int fd, std::size_t size) {
   char* room = out_room(window);
   if (room == nullptr) return false;
   const std::size_t from = size - window;
-  const std::size_t got = read_at(fd, static_cast<off_t>(from), room, window);
+  const std::size_t got = read_fully(fd, room, window, static_cast<off_t>(from));
   std::optional<std::size_t> start = log_tail_start(std::string_view(room, got), from == 0);
   if (!start) return false;
   std::memmove(room, room + *start, got - *start);
@@ -123,7 +86,7 @@ void print_log_tail(int fd) {
   for (std::size_t window = LOG_FIRST_WINDOW * 4;; window *= 4) {
     const std::size_t from = size > window ? size - window : 0;
     std::string chunk(size - from, '\0');
-    chunk.resize(read_at(fd, static_cast<off_t>(from), chunk.data(), chunk.size()));
+    chunk.resize(read_fully(fd, chunk.data(), chunk.size(), static_cast<off_t>(from)));
     std::optional<std::size_t> start = log_tail_start(chunk, from == 0);
     if (start) {
       out(std::string_view(chunk).substr(*start));
@@ -206,7 +169,7 @@ bool empty_if_fresh(std::string_view first_entry, uint32_t game) {
       fresh = true;
     } else if (size == first_entry.size() + 1) {
       std::string text(size, '\0');
-      fresh = read_at(fd, 0, text.data(), size) == size &&
+      fresh = read_fully(fd, text.data(), size, 0) == size &&
               text.compare(0, first_entry.size(), first_entry) == 0 && text.back() == '\n';
       if (fresh) fresh = ftruncate(fd, 0) == 0;
     }
@@ -236,7 +199,7 @@ void append_log(std::string_view entry, uint32_t game) {
   struct stat before{};
   bool sized = fstat(fd, &before) == 0;
   if (sized) note_unsaved(game, before);
-  if (!write_whole(fd, bytes)) {
+  if (!write_fully(fd, bytes.data(), bytes.size())) {
     int err = errno;
     if (sized) (void)ftruncate(fd, before.st_size);  // no torn entry stays
     errno = err;
@@ -256,7 +219,7 @@ bool ends_with_entry(int fd, std::string_view entry) {
   if (size < entry.size() + 1) return false;
   const std::size_t before = size > entry.size() + 1 ? 1 : 0;
   std::string tail(before + entry.size() + 1, '\0');
-  if (read_at(fd, static_cast<off_t>(size - tail.size()), tail.data(), tail.size()) != tail.size())
+  if (read_fully(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size())) != tail.size())
     return false;
   return (before == 0 || tail.front() == '\n') && tail.back() == '\n' &&
          tail.compare(before, entry.size(), entry) == 0;

@@ -1,10 +1,10 @@
 #include "store/game_state.h"
 
-// Before anything is loaded every byte is zero except max_players.
-GameHeader game_header = [] {
-  GameHeader h{};
-  h.max_players = MAX_PLAYERS;
-  return h;
-}();
+constinit GameHeader game_header = initial_game_header();
 
-PlayerRecord player_table[PLAYER_SLOTS] = {};
+constinit PlayerRecord player_table[PLAYER_SLOTS] = {};
+
+void reset_game_state() {
+  game_header = initial_game_header();
+  for (PlayerRecord& p : player_table) p = PlayerRecord{};
+}

@@ -64,6 +64,16 @@ struct PlayerRecord {
 extern GameHeader game_header;
 extern PlayerRecord player_table[PLAYER_SLOTS];
 
+// The header before anything is loaded: every byte zero but max_players.
+constexpr GameHeader initial_game_header() {
+  GameHeader h{};
+  h.max_players = MAX_PLAYERS;
+  return h;
+}
+// Puts the header and the player table back as a process starts them, for
+// code that works on more than one game state in one process.
+void reset_game_state();
+
 // Cell (x, y), both 0..14; callers check the range first.
 inline int8_t& board_cell(int x, int y) { return game_header.map[x * BOARD_SIZE + y]; }
 inline bool on_board(long long x, long long y) {

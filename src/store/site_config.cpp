@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "io/file_io.h"
 #include "store/fatal_error.h"
 
 namespace {
@@ -38,14 +39,7 @@ const Loaded& loaded() {
       r.values = parse_site_config("");
       return r;
     }
-    std::string text;
-    char buf[4096];
-    for (;;) {
-      ssize_t n = read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      text.append(buf, static_cast<std::size_t>(n));
-    }
+    std::string text = read_whole(fd);
     close(fd);
     r.file_found = true;
     r.values = parse_site_config(text);

@@ -11,7 +11,6 @@
 #include "store/game_state.h"
 #include "store/site_config.h"
 #include "support/cgi_runner.h"
-#include "support/start_state.h"
 
 namespace {
 

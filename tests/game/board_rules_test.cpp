@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "store/game_state.h"
-#include "support/start_state.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "store/game_state.h"
-#include "support/start_state.h"
 
 namespace {
 

@@ -9,10 +9,9 @@
 #include <ctime>
 #include <string>
 
-#include "support/japanese_text.h"
 #include "store/game_state.h"
 #include "support/cgi_runner.h"
-#include "support/start_state.h"
+#include "support/japanese_text.h"
 
 namespace {
 
@@ -61,10 +60,11 @@ TEST_F(GameCycle, EndGamePutsTheNextStartOnTheGridAfterOneTurnFromNow) {
       {3600, INT32_MIN, 71 * 60, "the most negative period"},
   };
   for (const Case& c : cases) {
-    int64_t start = now() - c.start_before_now;
+    const int64_t t = now();
+    int64_t start = t - c.start_before_now;
     set_times(start, 600, 3600, c.restart);
     game_header.state = STATE_RUNNING;
-    end_game(1);
+    end_game(1, t);
     EXPECT_EQ(game_header.next_start, start + c.next_after_start) << c.why;
     EXPECT_EQ(game_header.last_update, start + 3600) << c.why;
     EXPECT_EQ(game_header.state, STATE_RUNNING) << c.why;
@@ -74,19 +74,19 @@ TEST_F(GameCycle, EndGamePutsTheNextStartOnTheGridAfterOneTurnFromNow) {
 TEST_F(GameCycle, EndGameWritesTheEndEntry) {
   site_.write_file("bbsd0001.log", "old\n");
   set_times(now() - 60, 600, 3600, DAY);
-  end_game(1);
+  end_game(1, now());
   EXPECT_EQ(site_.read_file("bbsd0001.log"), "old\n" + END_ENTRY);
   EXPECT_EQ(game_header.last_update, game_header.start_time + 3600);  // ended early: still S + E
 }
 
 TEST_F(GameCycle, EndGameHoldsTimesBeyond32BitsToTheLargestStoredTime) {
   set_times(INT32_MAX - 10, INT32_MAX, INT32_MAX, INT32_MAX);
-  end_game(1);
+  end_game(1, now());
   EXPECT_EQ(game_header.last_update, INT32_MAX);
   EXPECT_EQ(game_header.next_start, INT32_MAX);
 
   set_times(INT32_MIN, INT32_MIN, INT32_MIN, 1);
-  end_game(1);
+  end_game(1, now());
   EXPECT_EQ(game_header.last_update, INT32_MIN);
 }
 
@@ -110,8 +110,8 @@ TEST_F(GameCycle, StartGameEmptiesRosterAndBoardAndOpensAFreshLog) {
   std::memset(game_header.map, 7, sizeof game_header.map);
   game_header.player_count = 20;
   game_header.next_start = 986158800;  // 2001-04-01 21:00 UTC
-  int64_t before = now();
-  start_game(1);
+  const int64_t t = now();
+  start_game(1, t);
 
   EXPECT_EQ(game_header.player_count, 0);
   EXPECT_EQ(std::memcmp(&player_table[0], &admin, sizeof admin), 0);
@@ -128,8 +128,7 @@ TEST_F(GameCycle, StartGameEmptiesRosterAndBoardAndOpensAFreshLog) {
   for (int8_t c : game_header.map) starts += c == CELL_START, empty += c == CELL_EMPTY;
   EXPECT_EQ(starts, 8);
   EXPECT_EQ(empty, 217);
-  EXPECT_GE(game_header.last_update, before);
-  EXPECT_LE(game_header.last_update, now());
+  EXPECT_EQ(game_header.last_update, t);
   EXPECT_EQ(game_header.next_start, 986158800);
   EXPECT_EQ(site_.read_file("bbsd0001.log.1"), "previous game\n");
   EXPECT_EQ(site_.read_file("bbsd0001.log"),

@@ -14,7 +14,6 @@
 #include "support/cgi_runner.h"
 #include "support/game_image.h"
 #include "support/japanese_text.h"
-#include "support/start_state.h"
 #include "support/url_encode.h"
 #include "support/utc_text.h"
 

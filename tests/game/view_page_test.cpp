@@ -16,7 +16,6 @@
 #include "support/cgi_runner.h"
 #include "support/game_image.h"
 #include "support/japanese_text.h"
-#include "support/start_state.h"
 #include "support/stdout_capture.h"
 #include "support/utc_text.h"
 

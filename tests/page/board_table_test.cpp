@@ -10,9 +10,8 @@
 #include <utility>
 
 #include "game/board_rules.h"
-#include "support/start_state.h"
-#include "support/stdout_capture.h"
 #include "store/game_state.h"
+#include "support/stdout_capture.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "support/c_library_time.h"
 #include "support/cgi_runner.h"
 #include "support/game_image.h"
-#include "support/start_state.h"
 #include "support/tzif_bytes.h"
 
 namespace {

@@ -8,10 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "support/japanese_text.h"
-#include "support/start_state.h"
-#include "support/stdout_capture.h"
 #include "store/game_state.h"
+#include "support/japanese_text.h"
+#include "support/stdout_capture.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "support/diagnostic_page.h"
 #include "support/game_image.h"
 #include "support/japanese_text.h"
-#include "support/start_state.h"
 
 namespace {
 

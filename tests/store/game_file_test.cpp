@@ -28,12 +28,12 @@ TEST_F(GameFileIo, ANewFileStays3788BytesOverManySavesAndSlot20ReadsBack) {
   set_field_text(player_table[20].name, "twenty");
   set_field_text(player_table[20].comment, "last slot");
   player_table[20].mines_buried = 3;
-  GameFile f = open_game_file(1, "wb");
+  GameFile f = open_game_file(1, GameFileMode::create);
   save_game(f);
   close_game_file(f);
   reset_game_state();
   for (int i = 0; i < 25; ++i) {
-    f = open_game_file(1, "rb+");
+    f = open_game_file(1, GameFileMode::update);
     load_game(f);
     player_table[20].score = i;
     save_game(f);
@@ -43,7 +43,7 @@ TEST_F(GameFileIo, ANewFileStays3788BytesOverManySavesAndSlot20ReadsBack) {
   }
   std::string saved = game_image();
   reset_game_state();
-  f = open_game_file(1, "rb");
+  f = open_game_file(1, GameFileMode::read);
   load_game(f);
   close_game_file(f);
   EXPECT_EQ(game_image(), saved);
@@ -54,7 +54,7 @@ TEST_F(GameFileIo, ANewFileStays3788BytesOverManySavesAndSlot20ReadsBack) {
 }
 
 TEST_F(GameFileIo, ANewFileIsReadableByItsOwnerAlone) {
-  GameFile f = open_game_file(1, "wb");
+  GameFile f = open_game_file(1, GameFileMode::create);
   close_game_file(f);
   struct stat st{};
   ASSERT_EQ(stat("data0001.cgi", &st), 0);
@@ -119,7 +119,7 @@ TEST_F(GameFileIo, AnEmptyFileLeavesTheStartState) {
 TEST_F(GameFileIo, ALongerFileIsOverwrittenInPlaceNeverShortened) {
   std::string file(4000, '\x07');
   site.write_file("data0001.cgi", file);
-  GameFile f = open_game_file(1, "rb+");
+  GameFile f = open_game_file(1, GameFileMode::update);
   save_game(f);
   close_game_file(f);
   std::string now = site.read_file("data0001.cgi");
@@ -135,7 +135,7 @@ TEST_F(GameFileIo, DamagedFilesLoadIntoSafeState) {
       {"all 0xFF", '\xff'}, {"all 'x'", 'x'}, {"all 0x80", '\x80'}};
   for (const auto& [what, byte] : fills) {
     site.write_file("data0001.cgi", std::string(3788, byte));
-    GameFile f = open_game_file(1, "rb");
+    GameFile f = open_game_file(1, GameFileMode::read);
     load_game(f);
     close_game_file(f);
     ASSERT_GE(registered_players(), 0) << what;
@@ -158,7 +158,7 @@ int32_t stored_turn_seconds(const CgiSite& site) {
 }
 
 TEST(GameFileOpen, MissingFilesAreNeverCreatedAndEndTheRequest) {
-  for (const char* mode : {"rb", "rb+"}) {
+  for (const char* mode : {"read", "update"}) {
     CgiSite site;
     CgiResult r = run_probe(site, "open", {{"MODE", mode}});
     EXPECT_EQ(r.out, "Error : game data open : No such file or directory") << mode;
@@ -173,7 +173,7 @@ TEST(GameFileOpen, MissingFilesAreNeverCreatedAndEndTheRequest) {
 TEST(GameFileOpen, AFileShorterThanOneImageHoldsNoGame) {
   const std::string missing = "Error : game data open : No such file or directory";
   for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{344}, std::size_t{3787}}) {
-    for (const char* mode : {"rb", "rb+"}) {
+    for (const char* mode : {"read", "update"}) {
       CgiSite site;
       const std::string file(size, '\x05');
       site.write_file("data0001.cgi", file);
@@ -195,7 +195,7 @@ TEST(GameFileOpen, AFileShorterThanOneImageHoldsNoGame) {
   for (std::size_t size : {std::size_t{3788}, std::size_t{4000}}) {
     CgiSite site;
     site.write_file("data0001.cgi", std::string(size, '\0'));
-    EXPECT_EQ(run_probe(site, "open", {{"MODE", "rb+"}}).out, "opened") << size;
+    EXPECT_EQ(run_probe(site, "open", {{"MODE", "update"}}).out, "opened") << size;
   }
 }
 
@@ -235,7 +235,7 @@ TEST(GameFileOpen, ReadersShareTheLock) {
   site.write_file("data0001.cgi", std::string(3788, '\0'));
   HeldLock reader(site.path("data0001.cgi"), F_RDLCK);
   ASSERT_TRUE(reader.ok());
-  CgiResult r = run_probe(site, "open", {{"MODE", "rb"}});
+  CgiResult r = run_probe(site, "open", {{"MODE", "read"}});
   EXPECT_EQ(r.out, "opened");
   EXPECT_EQ(r.status, 0);
 }
@@ -251,7 +251,7 @@ TEST(GameFileOpen, ALockHeldTooLongEndsTheRequestUntouched) {
   HeldLock log_lock(site.path("bbsd0001.log"), F_WRLCK);
   ASSERT_TRUE(data_lock.ok() && log_lock.ok());
   CgiProcess writer = start_probe(site, "increment");
-  CgiProcess reader = start_probe(site, "open", {{"MODE", "rb"}});
+  CgiProcess reader = start_probe(site, "open", {{"MODE", "read"}});
   CgiProcess appender = start_probe(site, "append", {{"ENTRY", "late"}});
   CgiProcess viewer = start_probe(site, "print_log");
   const std::string busy = "Error : game data open : Resource temporarily unavailable";

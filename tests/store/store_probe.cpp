@@ -2,16 +2,16 @@
 // so that tests can run the real code in real, concurrent processes the way
 // game.cgi's handlers do:
 //   PROBE=open       open_game_file(GAME, MODE), then close
-//   PROBE=create     open "wb"; "exists" when the file holds a game, else
+//   PROBE=create     open to create; "exists" when the file holds a game, else
 //                    save (turn_seconds TURN) and "created"
-//   PROBE=increment  open "rb+", load, turn_seconds + 1 (and append ENTRY
+//   PROBE=increment  open to update, load, turn_seconds + 1 (and append ENTRY
 //                    to the log when given), save, close
 //   PROBE=append     append_log(ENTRY, GAME)
 //   PROBE=print_log  print_log(GAME), after PAGE_BEFORE bytes of 'p' when given
-//   PROBE=page       (load GAME "rb" when LOAD=1) show_template_page(TEMPLATE, GAME, MESSAGE)
+//   PROBE=page       (load GAME to read when LOAD=1) show_template_page(TEMPLATE, GAME, MESSAGE)
 //   PROBE=fatal      print "page:", errno = ERRNO, fatal_error(MESSAGE)
-//   PROBE=readonly_save  open "rb", load, append ENTRY, save (the write fails)
-//   PROBE=short_save open "wb" under a file size limit of 1000 bytes, save
+//   PROBE=readonly_save  open to read, load, append ENTRY, save (the write fails)
+//   PROBE=short_save open to create under a file size limit of 1000 bytes, save
 
 #include <sys/resource.h>
 
@@ -35,10 +35,19 @@ std::string env(const char* name) {
   return v ? v : "";
 }
 
+// MODE names a GameFileMode: "create", "update" or "read".
+GameFileMode mode() {
+  const std::string m = env("MODE");
+  if (m == "create") return GameFileMode::create;
+  if (m == "update") return GameFileMode::update;
+  if (m != "read") std::abort();
+  return GameFileMode::read;
+}
+
 uint32_t game() { return static_cast<uint32_t>(std::strtoul(env("GAME").c_str(), nullptr, 10)); }
 
 void increment() {
-  GameFile f = open_game_file(game(), "rb+");
+  GameFile f = open_game_file(game(), GameFileMode::update);
   load_game(f);
   game_header.turn_seconds += 1;
   if (!env("ENTRY").empty()) append_log(env("ENTRY"), game());
@@ -48,7 +57,7 @@ void increment() {
 }
 
 void create() {
-  GameFile f = open_game_file(game(), "wb");
+  GameFile f = open_game_file(game(), GameFileMode::create);
   if (holds_game(f)) {
     out("exists");
     return;
@@ -61,7 +70,7 @@ void create() {
 
 void page() {
   if (env("LOAD") == "1") {
-    GameFile f = open_game_file(game(), "rb");
+    GameFile f = open_game_file(game(), GameFileMode::read);
     load_game(f);
     close_game_file(f);
   }
@@ -69,7 +78,7 @@ void page() {
 }
 
 void readonly_save() {
-  GameFile f = open_game_file(game(), "rb");
+  GameFile f = open_game_file(game(), GameFileMode::read);
   load_game(f);
   append_log(env("ENTRY"), game());
   save_game(f);
@@ -79,7 +88,7 @@ void short_save() {
   std::signal(SIGXFSZ, SIG_IGN);  // the write then comes back short
   struct rlimit limit{1000, 1000};
   setrlimit(RLIMIT_FSIZE, &limit);
-  GameFile f = open_game_file(game(), "wb");
+  GameFile f = open_game_file(game(), GameFileMode::create);
   save_game(f);
 }
 
@@ -88,7 +97,7 @@ void short_save() {
 int main() {
   std::string op = env("PROBE");
   if (op == "open") {
-    GameFile f = open_game_file(game(), env("MODE").c_str());
+    GameFile f = open_game_file(game(), mode());
     close_game_file(f);
     out("opened");
   } else if (op == "create") {

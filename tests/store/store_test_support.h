@@ -13,7 +13,6 @@
 #include "store/game_state.h"
 #include "support/cgi_runner.h"
 #include "support/held_lock.h"
-#include "support/start_state.h"
 
 // Runs each test inside the site's directory, from a fresh game state.
 class InSiteDir : public ::testing::Test {

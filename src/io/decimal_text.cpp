@@ -1,4 +1,4 @@
-#include "page/decimal_text.h"
+#include "io/decimal_text.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 // Numbers stand in file names, log entries and pages exactly as printf's
 // "%0*lld" wrote them before: the same text for every width and value.
 
-#include "page/decimal_text.h"
+#include "io/decimal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,24 @@
+#pragma once
+// Whole transfers on a file descriptor. Each goes on after a short transfer
+// and after EINTR, so that a caller sees all the bytes, the end of the file,
+// or the error that stopped it: a full disk ends in ENOSPC, never in a
+// short count.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+// Reads at the descriptor's own position, which a pipe has in place of offsets.
+constexpr off_t AT_POSITION = -1;
+
+// Up to `size` bytes into `to`, from `offset` or at the position; fewer only
+// at the end of the file or on a failed read (errno then set). Returns how many.
+std::size_t read_fully(int fd, void* to, std::size_t size, off_t offset = AT_POSITION);
+
+// The file from the position: as many bytes as fstat gives, in one read,
+// or until its end when it has no size (a pipe, an empty or special file).
+std::string read_whole(int fd);
+
+// All `size` bytes at the position; false, with errno set, when a write fails.
+bool write_fully(int fd, const void* data, std::size_t size);
