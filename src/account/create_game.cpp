@@ -26,27 +26,18 @@ struct CreationForm {
   SettingsForm settings;
 };
 
+constexpr SettingsCheckRules CREATION_RULES = {true, 1, NEXT_TIME_RANGE_CREATE,
+                                               END_TIME_RANGE_CREATE, ""};
+
 std::optional<std::string> first_failed_check(const CreationForm& f) {
-  const SettingsForm& s = f.settings;
-  return first_failure({
-      {password_length_ok(f.pass1.size()), PASSWORD_LENGTH},
-      {!has_control_bytes(f.pass1), PASSWORD_HAS_CONTROL},
-      {password_scrambles_whole(f.pass1), PASSWORD_UNUSABLE},
-      {f.pass2 == f.pass1, PASSWORD_MISMATCH},
-      {hp_fits(s.hp), HP_TOO_LONG},
-      {!has_control_bytes(s.hp), HP_HAS_CONTROL},
-      {mail_fits(s.mail), MAIL_TOO_LONG},
-      {!has_control_bytes(s.mail), MAIL_HAS_CONTROL},
-      {valid_mail(s.mail), MAIL_INVALID},
-      {in_range(s.turn_time, 1, 10080), TURN_TIME_RANGE},
-      {in_range(s.next_time, 1, 10080), NEXT_TIME_RANGE_CREATE},
-      {in_range(s.end_time, 1, 10080), END_TIME_RANGE_CREATE},
-      {in_range(s.maxplayer, 2, MAX_PLAYERS), max_players_message()},
-      {in_range(s.mine, 2, 100), MINE_COUNT_RANGE},
-      {in_range(s.mine_range, 1, 8), MINE_RANGE_RANGE},
-      {in_range(s.mine_bonus, 1, 32), MINE_BONUS_RANGE},
-      {valid_start_date(s.start), START_DATE_WRONG},
-  });
+  if (auto message = first_failure({
+          {password_length_ok(f.pass1.size()), PASSWORD_LENGTH},
+          {!has_control_bytes(f.pass1), PASSWORD_HAS_CONTROL},
+          {password_scrambles_whole(f.pass1), PASSWORD_UNUSABLE},
+          {f.pass2 == f.pass1, PASSWORD_MISMATCH},
+      }))
+    return message;
+  return first_failed_settings_check(f.settings, CREATION_RULES);
 }
 
 // A creation that ends before its first save leaves no data file behind.

@@ -24,27 +24,19 @@ struct EditForm {
 
 std::string stop(const char* message) { return std::string(message) + FULL_STOP; }
 
+constexpr SettingsCheckRules EDIT_RULES = {false, 2, NEXT_TIME_RANGE_EDIT, END_TIME_RANGE_EDIT,
+                                           FULL_STOP};
+
 std::optional<std::string> first_failed_check(const EditForm& f) {
-  const SettingsForm& s = f.settings;
   const bool new_password = !f.new_pass1.empty() || !f.new_pass2.empty();
-  return first_failure({
-      {!new_password || password_length_ok(f.new_pass1.size()), stop(PASSWORD_LENGTH)},
-      {!new_password || !has_control_bytes(f.new_pass1), stop(PASSWORD_HAS_CONTROL)},
-      {!new_password || password_scrambles_whole(f.new_pass1), PASSWORD_UNUSABLE},
-      {!new_password || f.new_pass2 == f.new_pass1, stop(PASSWORD_MISMATCH)},
-      {hp_fits(s.hp), stop(HP_TOO_LONG)},
-      {!has_control_bytes(s.hp), stop(HP_HAS_CONTROL)},
-      {mail_fits(s.mail), stop(MAIL_TOO_LONG)},
-      {!has_control_bytes(s.mail), stop(MAIL_HAS_CONTROL)},
-      {in_range(s.turn_time, 1, 10080), stop(TURN_TIME_RANGE)},
-      {in_range(s.next_time, 2, 10080), stop(NEXT_TIME_RANGE_EDIT)},
-      {in_range(s.end_time, 2, 10080), stop(END_TIME_RANGE_EDIT)},
-      {in_range(s.maxplayer, 2, MAX_PLAYERS), max_players_message()},
-      {in_range(s.mine, 2, 100), stop(MINE_COUNT_RANGE)},
-      {in_range(s.mine_range, 1, 8), stop(MINE_RANGE_RANGE)},
-      {in_range(s.mine_bonus, 1, 32), stop(MINE_BONUS_RANGE)},
-      {valid_start_date(s.start), START_DATE_WRONG},
-  });
+  if (auto message = first_failure({
+          {!new_password || password_length_ok(f.new_pass1.size()), stop(PASSWORD_LENGTH)},
+          {!new_password || !has_control_bytes(f.new_pass1), stop(PASSWORD_HAS_CONTROL)},
+          {!new_password || password_scrambles_whole(f.new_pass1), PASSWORD_UNUSABLE},
+          {!new_password || f.new_pass2 == f.new_pass1, stop(PASSWORD_MISMATCH)},
+      }))
+    return message;
+  return first_failed_settings_check(f.settings, EDIT_RULES);
 }
 
 // The settings form's placeholders; false for a name it does not know.

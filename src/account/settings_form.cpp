@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "account/field_checks.h"
+#include "account/text_checks.h"
 #include "page/messages.h"
 #include "request/form.h"
 #include "store/game_state.h"
@@ -52,4 +54,24 @@ void apply_settings_form(const SettingsForm& f) {
   game_header.mine_count = f.mine;
   game_header.mine_range = f.mine_range;
   game_header.mine_bonus = f.mine_bonus;
+}
+
+std::optional<std::string> first_failed_settings_check(const SettingsForm& s,
+                                                       const SettingsCheckRules& r) {
+  auto worded = [&r](const char* message) { return std::string(message) + r.suffix; };
+  return first_failure({
+      {hp_fits(s.hp), worded(HP_TOO_LONG)},
+      {!has_control_bytes(s.hp), worded(HP_HAS_CONTROL)},
+      {mail_fits(s.mail), worded(MAIL_TOO_LONG)},
+      {!has_control_bytes(s.mail), worded(MAIL_HAS_CONTROL)},
+      {!r.mail_syntax || valid_mail(s.mail), worded(MAIL_INVALID)},
+      {in_range(s.turn_time, 1, 10080), worded(TURN_TIME_RANGE)},
+      {in_range(s.next_time, r.min_period, 10080), worded(r.next_time_range)},
+      {in_range(s.end_time, r.min_period, 10080), worded(r.end_time_range)},
+      {in_range(s.maxplayer, 2, MAX_PLAYERS), max_players_message()},
+      {in_range(s.mine, 2, 100), worded(MINE_COUNT_RANGE)},
+      {in_range(s.mine_range, 1, 8), worded(MINE_RANGE_RANGE)},
+      {in_range(s.mine_bonus, 1, 32), worded(MINE_BONUS_RANGE)},
+      {valid_start_date(s.start), START_DATE_WRONG},
+  });
 }
