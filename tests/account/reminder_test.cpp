@@ -149,7 +149,8 @@ TEST_F(Reminder, OnePerTenMinutesForAPlayer) {
       {"far ahead: a clock that was wrong", -100000000, true},
   };
   for (const Case& c : cases) {
-    for (int tries = 0; tries < 5; ++tries) {
+    int tries = 0;
+    for (; tries < 5; ++tries) {
       const int64_t now = std::time(nullptr);
       const int32_t stored = c.sent_ago == INT64_MIN ? 0 : static_cast<int32_t>(now - c.sent_ago);
       set_reminder_sent(stored);
@@ -172,6 +173,7 @@ TEST_F(Reminder, OnePerTenMinutesForAPlayer) {
       }
       break;
     }
+    EXPECT_LT(tries, 5) << c.what << ": every try crossed a second";
   }
 }
 
