@@ -4,15 +4,12 @@
 // Screenshots go to test-output/browser/.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
-import net from "node:net";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { CHROMIUM_ARGS, chromiumPath, freePort, repo, startServer, stopServer } from "./site.mjs";
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const shots = path.join(repo, "test-output", "browser");
 const siteDir = fs.mkdtempSync(path.join(os.tmpdir(), "game-site-"));
 
@@ -25,51 +22,6 @@ const YUKI = { name: "ゆき😀", pass: "yuki-pass", mail: "", icon: 3 };
 const TESUTO = { name: "ﾃｽﾄ", pass: "tesuto-pass", mail: "", icon: 4 };
 
 let server, base, browser, page;
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.once("error", reject);
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
-
-// Starts the serve command and resolves once it answers on its port.
-function startServer(port) {
-  const child = spawn(path.join(repo, "scripts/serve.sh"), ["--port", String(port), "--dir", siteDir],
-    { cwd: repo, detached: true, stdio: ["ignore", "pipe", "pipe"] });
-  let output = "";
-  child.stdout.on("data", (d) => { output += d; });
-  child.stderr.on("data", (d) => { output += d; });
-  return new Promise((resolve, reject) => {
-    const deadline = Date.now() + 600_000;
-    child.once("exit", (code) => reject(new Error(`serve.sh exited with ${code}:\n${output}`)));
-    (async function poll() {
-      try {
-        const r = await fetch(`http://127.0.0.1:${port}/index.html`);
-        if (r.ok && output.includes("game page")) { child.removeAllListeners("exit"); resolve(child); return; }
-      } catch { /* not listening yet */ }
-      if (Date.now() > deadline) reject(new Error(`serve.sh did not answer:\n${output}`));
-      else setTimeout(poll, 250);
-    })();
-  });
-}
-
-function stopServer(child) {
-  if (!child || child.exitCode !== null) return Promise.resolve();
-  return new Promise((resolve) => {
-    child.once("exit", resolve);
-    process.kill(-child.pid, "SIGTERM");
-  });
-}
-
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  return execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
-}
 
 async function shot(name, options = {}) {
   await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true, ...options });
@@ -121,10 +73,8 @@ before(async () => {
   fs.mkdirSync(shots, { recursive: true });
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
-  server = await startServer(port);
-  const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync"];
-  browser = await chromium.launch({ executablePath: chromiumPath(), args });
+  server = await startServer(port, siteDir);
+  browser = await chromium.launch({ executablePath: chromiumPath(), args: CHROMIUM_ARGS });
   page = await browser.newPage({ viewport: { width: 1100, height: 900 } });
 });
 
@@ -275,7 +225,7 @@ test("a game played in the browser", async (t) => {
     assert.equal(fs.statSync(conf).mode & 0o777, 0o600);
     assert.match(key, /^password_key = (8[0-9a-d]|9[0-9a-f]|a0){16}$/m);
     await stopServer(server);
-    server = await startServer(new URL(base).port);
+    server = await startServer(new URL(base).port, siteDir);
     assert.equal(fs.readFileSync(conf, "utf8"), key);
     await gamePage();
     assert.match(await page.locator("#ranking").innerText(), /山田太郎[\s\S]*ゆき😀[\s\S]*佐藤花子/);

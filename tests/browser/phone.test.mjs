@@ -94,10 +94,6 @@ async function assertPageAccessible(bytes, label) {
   }
 }
 
-async function assertLiveAccessible(page, label) {
-  await assertAccessible(page, label);
-}
-
 async function register(page, player) {
   await page.goto(`${base}/game.cgi?mode=user_s&log=1`);
   await page.getByLabel("名前", { exact: true }).fill(player.name);
@@ -152,10 +148,10 @@ test("the game on a phone and a desktop", async (t) => {
     assert.ok([JSON.stringify(before), JSON.stringify(now)].includes(JSON.stringify(fields)),
       `proposed ${JSON.stringify(fields)}, the server's clock reads ${JSON.stringify(now)}`);
     assert.match(await page.locator("legend").innerText(), /時間帯 Asia\/Tokyo/);
-    await assertLiveAccessible(page, "creation page on desk");
+    await assertAccessible(page, "creation page on desk");
     const phone = await view("phone");
     await phone.goto(`${base}/create.html`);
-    await assertLiveAccessible(phone, "creation page on phone");
+    await assertAccessible(phone, "creation page on phone");
   });
 
   await t.test("without zone.js the creation page proposes the browser's clock and says so", async () => {
@@ -188,7 +184,7 @@ test("the game on a phone and a desktop", async (t) => {
   await t.test("registration counts bytes and refuses a long name before sending", async () => {
     const page = await view("phone");
     await page.goto(`${base}/game.cgi?mode=user_s&log=1`);
-    await assertLiveAccessible(page, "registration on phone");
+    await assertAccessible(page, "registration on phone");
     const name = page.getByLabel("名前", { exact: true });
     await name.fill("あいうえおかきくけこさしすせそたち");  // 17 characters, 34 bytes
     assert.equal(await page.locator("#name-bytes").innerText(), "名前が長すぎます");
@@ -212,7 +208,7 @@ test("the game on a phone and a desktop", async (t) => {
       assert.ok(first.width >= 24 && first.height >= 24, `${name}: cells of ${first.width}x${first.height}`);
       assert.ok(first.x >= 0 && box.x + box.width <= width, `${name}: the board spans ${first.x} to ${box.x + box.width}`);
       assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= width, `${name}: the page fits`);
-      await assertLiveAccessible(page, `game page on ${name}`);
+      await assertAccessible(page, `game page on ${name}`);
       await shot(page, `phone-game-${name}`);
     }
     // The ranking scrolls sideways at 360 pixels, so the keyboard reaches it there.
@@ -237,7 +233,7 @@ test("the game on a phone and a desktop", async (t) => {
     await gamePage(page);
     const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
     assert.equal(background, "rgb(28, 27, 24)");
-    await assertLiveAccessible(page, "game page in dark mode");
+    await assertAccessible(page, "game page in dark mode");
     await shot(page, "phone-dark");
   });
 
@@ -245,7 +241,7 @@ test("the game on a phone and a desktop", async (t) => {
     for (const name of ["desk", "phone"]) {
       const page = await view(name);
       await page.goto(`${base}/game.cgi?mode=rq_pass_s&log=1`);
-      await assertLiveAccessible(page, `reminder form on ${name}`);
+      await assertAccessible(page, `reminder form on ${name}`);
     }
   });
 
@@ -515,11 +511,11 @@ test("the game on a phone and a desktop", async (t) => {
     assert.match(await live.locator("#message-box p").innerText(), /次の開始時刻は .* です。/);
     assert.equal(await live.locator("#message-box").getAttribute("role"), "status");
     assert.equal(await live.locator(".message-zone").innerText(), "(時刻は Asia/Tokyo の時刻です)");
-    await assertLiveAccessible(live, "finished game on desk");
+    await assertAccessible(live, "finished game on desk");
     await shot(live, "phone-finished-desk");
     const phone = await gamePage(await view("phone"));
     assert.equal(await phone.locator("#final-result").innerText(), `優勝: ${winners.join("、")}`);
-    await assertLiveAccessible(phone, "finished game on phone");
+    await assertAccessible(phone, "finished game on phone");
     await shot(phone, "phone-finished");
   });
 
@@ -529,7 +525,7 @@ test("the game on a phone and a desktop", async (t) => {
       await page.goto(`${base}/game.cgi?mode=user_s&log=1`);
       assert.match(await page.locator("main").innerText(), /ゲーム中ではありません/);
       assert.match(await page.locator("main").innerText(), /\(Asia\/Tokyo\)/);
-      await assertLiveAccessible(page, `game not running (o_no_start.html) on ${name}`);
+      await assertAccessible(page, `game not running (o_no_start.html) on ${name}`);
     }
   });
 });

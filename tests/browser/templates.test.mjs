@@ -3,13 +3,12 @@
 // chromium) that send the fields their handlers read, "mode" first.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { CHROMIUM_ARGS, chromiumPath, repo } from "./site.mjs";
 
-const site = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../site");
+const site = path.join(repo, "site");
 
 const RESULT = ["reload", "message", "log", "start_time"];
 const CLAIM = ["map", "refresh", "reload", "lastupdate", "user_gazou", "revers", "nexttime", "now", "mine_owner"];
@@ -65,8 +64,7 @@ function text(name) {
 let browser, page;
 
 before(async () => {
-  const executablePath = process.env.CHROMIUM || execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
-  browser = await chromium.launch({ executablePath, args: ["--disable-gpu", "--disable-background-networking"] });
+  browser = await chromium.launch({ executablePath: chromiumPath(), args: CHROMIUM_ARGS });
   page = await browser.newPage();
 });
 
