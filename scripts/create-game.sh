@@ -24,6 +24,7 @@
 # --mine-range N      blast radius, 2 by default
 # --mine-bonus N      cells to capture in one claim for one more mine, 5
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/site_zone.sh"
 # Texts arrive in the caller's character set; game.cgi takes EUC-JP, as the
 # creation page sends it.
 charset=$(locale charmap 2>/dev/null || true)
@@ -67,7 +68,7 @@ as_user() {
   fi
 }
 
-zone=$(as_user cat "$dir/zone.js" 2>/dev/null | sed -n 's/^window\.GAME_ZONE = "\([A-Za-z0-9_+:,.\/-]*\)";$/\1/p')
+zone=$(as_user cat "$dir/zone.js" 2>/dev/null | site_zone)
 [ -n "$zone" ] || fail "$dir/zone.js names no time zone (install the site with scripts/install-site.sh)"
 
 if [ -z "$start" ]; then start=$(TZ=$zone date '+%Y-%m-%d %H:%M'); fi

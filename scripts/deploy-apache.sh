@@ -11,6 +11,7 @@
 # APACHE_CONFDIR names another instance of Apache than /etc/apache2 (see
 # /usr/share/doc/apache2/README.multiple-instances).
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/site_zone.sh"
 
 fail() { echo "deploy-apache: $*" >&2; exit 1; }
 
@@ -27,7 +28,7 @@ done
 [[ $path =~ ^(/[A-Za-z0-9._-]+)+$ ]] || fail "not an address path: $path"
 [ -x "$dir/game.cgi" ] && [ -f "$dir/zone.js" ] || fail "$dir holds no installed site (scripts/install-site.sh)"
 dir=$(cd "$dir" && pwd -P)
-zone=$(sed -n 's/^window\.GAME_ZONE = "\([A-Za-z0-9_+:,.\/-]*\)";$/\1/p' "$dir/zone.js")
+zone=$(site_zone <"$dir/zone.js")
 [ -n "$zone" ] || fail "$dir/zone.js names no time zone"
 confdir=${APACHE_CONFDIR:-/etc/apache2}
 [ -d "$confdir/conf-available" ] || fail "no $confdir/conf-available: is Debian's apache2 installed?"

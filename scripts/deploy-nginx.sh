@@ -18,6 +18,7 @@
 #               alone.
 # NGINX_CONFDIR names another configuration than /etc/nginx.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/site_zone.sh"
 
 fail() { echo "deploy-nginx: $*" >&2; exit 1; }
 
@@ -42,7 +43,7 @@ done
 [[ $socket =~ ^/[A-Za-z0-9._/-]+$ ]] || fail "not a socket path: $socket"
 [ -x "$dir/game.cgi" ] && [ -f "$dir/zone.js" ] || fail "$dir holds no installed site (scripts/install-site.sh)"
 dir=$(cd "$dir" && pwd -P)
-zone=$(sed -n 's/^window\.GAME_ZONE = "\([A-Za-z0-9_+:,.\/-]*\)";$/\1/p' "$dir/zone.js")
+zone=$(site_zone <"$dir/zone.js")
 [ -n "$zone" ] || fail "$dir/zone.js names no time zone"
 confdir=${NGINX_CONFDIR:-/etc/nginx}
 [ -d "$confdir/sites-available" ] || fail "no $confdir/sites-available: is Debian's nginx installed?"

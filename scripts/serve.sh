@@ -13,6 +13,7 @@
 #        user's; create the game at /create.html.
 # --tz   (or GAME_TZ): the time zone of the game's times, the host's by default.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/site_zone.sh"
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
@@ -104,7 +105,7 @@ mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 scripts/install-site.sh "$dir/htdocs" ${tz:+--tz "$tz"} || fail "the installation in $dir/htdocs failed"
 # The zone that the install step settled on (the host's unless --tz).
-tz=$(sed -n 's/^window\.GAME_ZONE = "\(.*\)";$/\1/p' "$dir/htdocs/zone.js")
+tz=$(site_zone <"$dir/htdocs/zone.js")
 write_lighttpd_conf "$dir/lighttpd.conf" "$dir/htdocs" "$dir/cgi-stderr.log"
 lighttpd -tt -f "$dir/lighttpd.conf" >/dev/null || fail "lighttpd refused its configuration $dir/lighttpd.conf"
 port_in_use "$port" && fail "port $port on 127.0.0.1 is already in use; choose another with --port"
