@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "store/game_state.h"
 #include "store/layout.h"
@@ -35,8 +34,9 @@ bool password_length_ok(std::size_t bytes) {
 }
 
 bool password_scrambles_whole(std::string_view password) {
-  char scrambled[sizeof(PlayerRecord::password)];
-  const std::string text(password);  // scramble_password reads a NUL-terminated text
-  scramble_password(scrambled, text.c_str());
-  return std::strlen(scrambled) == std::min(std::strlen(text.c_str()), sizeof scrambled - 1);
+  const uint8_t* key = password_key();
+  const std::size_t stored = std::min(password.size(), layout::PASSWORD_LIMIT);
+  for (std::size_t i = 0; i < stored; ++i)
+    if (static_cast<uint8_t>(password[i]) == key[i]) return false;
+  return true;
 }

@@ -247,8 +247,10 @@ void print_log(uint32_t game) {
   close(fd);
 }
 
-void rotate_log(uint32_t game) {
-  finish_cut_rotation(game);
+namespace {
+
+// The rotation itself, once any rotation cut short is finished.
+void rotate_finished_log(uint32_t game) {
   const std::string log = log_file_name(game);
   // A link, not a rename: the log keeps its name until archive 1 holds it,
   // so that a rotation cut anywhere can be told from a stray "bbsd_tmp" and
@@ -266,9 +268,16 @@ void rotate_log(uint32_t game) {
   if (linked) unlink(log.c_str());
 }
 
+}  // namespace
+
+void rotate_log(uint32_t game) {
+  finish_cut_rotation(game);
+  rotate_finished_log(game);
+}
+
 void start_new_log(std::string_view first_entry, uint32_t game) {
   finish_cut_rotation(game);  // before the log is judged: it may be the old one
-  if (!empty_if_fresh(first_entry, game)) rotate_log(game);
+  if (!empty_if_fresh(first_entry, game)) rotate_finished_log(game);
   append_log(first_entry, game);
 }
 
