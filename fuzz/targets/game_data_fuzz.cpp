@@ -32,7 +32,7 @@
 #include "page/board_table.h"
 #include "page/ranking.h"
 #include "stdout_capture.h"
-#include "page/time_text.h"
+#include "io/time_text.h"
 #include "request/form.h"
 #include "store/game_file.h"
 #include "store/game_log.h"

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "page/zone_file.h"
+#include "io/zone_file.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "page/messages.h"
 #include "page/output.h"
 #include "page/template.h"
-#include "page/time_text.h"
+#include "io/time_text.h"
 #include "request/form.h"
 #include "store/game_file.h"
 #include "store/game_state.h"

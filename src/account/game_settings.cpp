@@ -7,7 +7,7 @@
 #include "account/password.h"
 #include "account/settings_form.h"
 #include "account/text_checks.h"
-#include "page/local_time.h"
+#include "io/local_time.h"
 #include "page/messages.h"
 #include "page/output.h"
 #include "page/template.h"

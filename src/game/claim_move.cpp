@@ -5,7 +5,7 @@
 #include "game/move_log.h"
 #include "game/move_page.h"
 #include "game/stored_count.h"
-#include "game/stored_time.h"
+#include "store/stored_time.h"
 #include "store/game_log.h"
 #include "store/game_state.h"
 

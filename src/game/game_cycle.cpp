@@ -3,8 +3,8 @@
 #include <string>
 
 #include "game/board_rules.h"
-#include "game/stored_time.h"
-#include "page/time_text.h"
+#include "store/stored_time.h"
+#include "io/time_text.h"
 #include "store/game_log.h"
 #include "store/game_state.h"
 

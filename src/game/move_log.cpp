@@ -5,7 +5,7 @@
 
 #include "io/decimal_text.h"
 #include "page/html_escape.h"
-#include "page/time_text.h"
+#include "io/time_text.h"
 #include "request/client_host.h"
 #include "store/game_state.h"
 

@@ -7,7 +7,7 @@
 #include "page/output.h"
 #include "page/ranking.h"
 #include "page/template.h"
-#include "page/time_text.h"
+#include "io/time_text.h"
 #include "store/game_state.h"
 
 namespace {

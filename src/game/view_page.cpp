@@ -11,7 +11,7 @@
 #include "page/output.h"
 #include "page/ranking.h"
 #include "page/template.h"
-#include "page/time_text.h"
+#include "io/time_text.h"
 #include "request/form.h"
 #include "store/game_file.h"
 #include "store/game_log.h"

@@ -4,7 +4,7 @@
 
 #include "game/game_cycle.h"
 #include "page/messages.h"
-#include "page/time_text.h"
+#include "io/time_text.h"
 #include "store/game_state.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "io/file_io.h"
 #include "page/output.h"
-#include "page/time_text.h"
+#include "io/time_text.h"
 #include "store/fatal_error.h"
 #include "store/game_state.h"
 

@@ -3,7 +3,7 @@
 // files for the cases the installed ones may lack, and the way TZ and TZDIR
 // name the file.
 
-#include "page/local_time.h"
+#include "io/local_time.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

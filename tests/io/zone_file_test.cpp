@@ -2,7 +2,7 @@
 // refuses (so that the C library converts instead), and the closing rules it
 // takes as one fixed offset.
 
-#include "page/zone_file.h"
+#include "io/zone_file.h"
 
 #include <gtest/gtest.h>
 

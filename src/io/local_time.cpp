@@ -1,4 +1,4 @@
-#include "page/local_time.h"
+#include "io/local_time.h"
 
 #include <fcntl.h>
 #include <sys/auxv.h>

@@ -1,4 +1,4 @@
-#include "page/zone_file.h"
+#include "io/zone_file.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,8 +1,8 @@
-#include "page/time_text.h"
+#include "io/time_text.h"
 
 #include <ctime>
 
-#include "page/local_time.h"
+#include "io/local_time.h"
 
 std::string local_time_text(int64_t t, const char* format) {
   std::tm tm{};

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "page/zone_file.h"
+#include "io/zone_file.h"
 
 // False where localtime_r fails (a year beyond int).
 bool local_time(int64_t t, std::tm& tm);
