@@ -136,6 +136,12 @@ const ScheduleCase SCHEDULE_CASES[] = {
     {"F: finished, unseen through the whole next game", DAY + 3600, 2, 0, DAY, 3600,
      3, 2 * DAY, 2 * DAY, AT_VIEW, true, true, Msg::START, 2 * DAY,
      {start_at(2 * DAY)}, {start_at(DAY), END}, {OLD}},
+    // The next start off the stored start's grid (a file edited by hand): the
+    // game that ends is the one that began at the stored start, so the next
+    // start lies on that start's grid, 72,800 s after the view.
+    {"F: the next start off the grid", 100000, 2, 0, 100000 - 3600, 3600,
+     3, 2 * DAY, 2 * DAY, AT_VIEW, true, true, Msg::START, 2 * DAY,
+     {start_at(2 * DAY)}, {start_at(100000 - 3600), END}, {OLD}},
     {"C: running, unseen for a day", DAY + 100, 1, 0, 0, 0,
      2, 0, 2 * DAY, 3600, true, false, Msg::END, 2 * DAY, {OLD, END}, {}, {}},
     {"A: a new game starts in the future", -3600, 0, 0, 0, -7200,
