@@ -37,8 +37,8 @@ void set_state(ScheduleResult& r, int32_t state) {
 // An end, and a start, is stored as soon as it is made, before the schedule
 // logs anything more: a view cut short (a kill, a full disk) then leaves a
 // stored game from which the next view redoes just the step that was cut,
-// and that step's log holds nothing of a later one. The states stored are
-// those that the outcomes below set in the end.
+// and that step's log holds nothing of a later one. An end is stored as a
+// finished game, a start as a waiting one.
 void finish(uint32_t game, Run& run) {
   end_game(game, run.now);
   set_state(run.r, STATE_FINISHED);
