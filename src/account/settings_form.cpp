@@ -62,6 +62,7 @@ std::optional<std::string> first_failed_settings_check(const SettingsForm& s,
   return first_failure({
       {hp_fits(s.hp), worded(HP_TOO_LONG)},
       {!has_control_bytes(s.hp), worded(HP_HAS_CONTROL)},
+      {valid_home_page(s.hp), worded(HP_NOT_WEB_ADDRESS)},
       {mail_fits(s.mail), worded(MAIL_TOO_LONG)},
       {!has_control_bytes(s.mail), worded(MAIL_HAS_CONTROL)},
       {!r.mail_syntax || valid_mail(s.mail), worded(MAIL_INVALID)},

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "page/web_address.h"
+
 namespace {
 
 constexpr std::string_view MAIL_CHARACTERS =
@@ -32,6 +34,8 @@ bool valid_mail(std::string_view address) {
   return address.find('@') != std::string_view::npos &&
          address.find('.') != std::string_view::npos;
 }
+
+bool valid_home_page(std::string_view hp) { return hp.empty() || is_web_address(hp); }
 
 bool has_control_bytes(std::string_view text) {
   for (char c : text) {

@@ -8,6 +8,8 @@
 // Removes tags in place; true when the text held a '<'.
 bool strip_tags(std::string& text);
 bool valid_mail(std::string_view address);
+// The administrator's home page: empty, or a web address (page/web_address.h).
+bool valid_home_page(std::string_view hp);
 // True when the text holds a C0 control byte (0x00-0x1F) or DEL (0x7F): a
 // line end would start a false line of the log, an escape would switch the
 // reminder mail's character set. No byte of an EUC-JP character is one.
