@@ -3,6 +3,9 @@
 #include <cstddef>
 
 #include "page/web_address.h"
+#include "request/character_reference.h"
+#include "request/euc_jp_repertoire.h"
+#include "request/format_character.h"
 
 namespace {
 
@@ -43,4 +46,12 @@ bool has_control_bytes(std::string_view text) {
     if (b < 0x20 || b == 0x7F) return true;
   }
   return false;
+}
+
+bool has_format_characters(std::string_view text) {
+  return any_character_reference(text, is_format_character);
+}
+
+bool has_held_character_references(std::string_view text) {
+  return any_character_reference(text, euc_jp_holds);
 }
