@@ -6,12 +6,12 @@
 #include "request/character_reference.h"
 #include "request/euc_jp_repertoire.h"
 #include "request/format_character.h"
+#include "store/layout.h"
 
 namespace {
 
 constexpr std::string_view MAIL_CHARACTERS =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-@._";
-constexpr std::size_t MAIL_MIN_LENGTH = 5;
 
 }  // namespace
 
@@ -33,7 +33,7 @@ bool strip_tags(std::string& text) {
 
 bool valid_mail(std::string_view address) {
   if (address.find_first_not_of(MAIL_CHARACTERS) != std::string_view::npos) return false;
-  if (address.size() < MAIL_MIN_LENGTH) return false;
+  if (address.size() < layout::MAIL_MIN_LENGTH) return false;
   return address.find('@') != std::string_view::npos &&
          address.find('.') != std::string_view::npos;
 }
