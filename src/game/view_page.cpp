@@ -11,6 +11,7 @@
 #include "page/output.h"
 #include "page/ranking.h"
 #include "page/template.h"
+#include "page/web_address.h"
 #include "io/time_text.h"
 #include "request/form.h"
 #include "store/game_file.h"
@@ -28,6 +29,14 @@ struct ViewContext {
 };
 
 void print_time(int64_t t) { out(local_time_text(t, DATE_MINUTES)); }
+
+// Stands in the template's href="...". A value stored before addresses were
+// checked is escaped, so it cannot end the attribute, and one that is no web
+// address (javascript:...) is left out, so a click cannot run it.
+void print_home_page() {
+  const std::string_view hp = field_text(game_header.hp);
+  if (is_web_address(hp)) out_html_attr(hp);
+}
 
 struct Placeholder {
   std::string_view name;
@@ -61,8 +70,7 @@ constexpr Placeholder VIEW_PLACEHOLDERS[] = {
     {"turn_time_hh", [](const ViewContext&) { out_decimal(game_header.turn_seconds / 3600); }},
     {"turn_time_mm", [](const ViewContext&) { out_decimal(game_header.turn_seconds / 60 % 60); }},
     {"user_gazou", [](const ViewContext&) { print_ranking(); }},
-    // The administrator's own text, shown as the administrator wrote it.
-    {"hp", [](const ViewContext&) { out(field_text(game_header.hp)); }},
+    {"hp", [](const ViewContext&) { print_home_page(); }},
     {"bbs", [](const ViewContext& v) { print_log(static_cast<uint32_t>(v.game)); }},
     {"message", [](const ViewContext& v) { out(v.message); }},
 };

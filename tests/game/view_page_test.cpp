@@ -317,6 +317,33 @@ TEST(ViewPlaceholders, EveryNameOfTheGamePageIsFilled) {
   EXPECT_NE(board.find("OnClick=\"s(2,1)\""), std::string::npos);
 }
 
+// A home page address stored before addresses were checked stays inside the
+// template's href="...": the quote that would end it comes out escaped, and
+// a text that is no web address is left out.
+TEST(ViewPlaceholders, TheStoredHomePageCannotLeaveItsAttribute) {
+  const struct {
+    const char* stored;
+    const char* shown;
+  } cases[] = {
+      {"http://x/\"><img src=x onerror=alert(1)>",
+       "http://x/&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"},
+      {"\"><img src=x onerror=alert(1)>", ""},
+      {"javascript:alert(1)", ""},
+      {"", ""},
+      {"http://example.jp/?a=1&b='2'", "http://example.jp/?a=1&amp;b=&#39;2&#39;"},
+      {"http://example.jp/", "http://example.jp/"},
+  };
+  for (const auto& c : cases) {
+    CgiSite site;
+    site.write_file("o_view.html", "<a href=\"{hp}\">hp</a>\n");
+    craft_game(now() - 100, 0, 0, STATE_RUNNING);
+    set_field_text(game_header.hp, c.stored);
+    write_game(site);
+    EXPECT_EQ(page_body(site.get("log=1")), "<a href=\"" + std::string(c.shown) + "\">hp</a>\n" + FOOTER)
+        << c.stored;
+  }
+}
+
 TEST(ViewPlaceholders, WithoutALogTheLogAreaIsEmptyAndNoLogIsMade) {
   CgiSite site;
   EXPECT_EQ(view_running_game(site, "[{bbs}]\n"), "[]\n" + FOOTER);
