@@ -157,7 +157,9 @@ void finish_cut_rotation(uint32_t game) {
 
 // A start cut short after its rotation leaves the new log empty or holding
 // just its first entry. Such a log is emptied rather than archived, under
-// its lock, so that the retry keeps the one rotation that was made.
+// its lock, so that the retry keeps the one rotation that was made. A read
+// that fails ends the request: the log might be the fresh one, and a second
+// rotation of it would push the oldest archive out.
 bool empty_if_fresh(std::string_view first_entry, uint32_t game) {
   int fd = open(log_file_name(game).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
@@ -169,8 +171,9 @@ bool empty_if_fresh(std::string_view first_entry, uint32_t game) {
       fresh = true;
     } else if (size == first_entry.size() + 1) {
       std::string text(size, '\0');
-      fresh = read_fully(fd, text.data(), size, 0) == size &&
-              text.compare(0, first_entry.size(), first_entry) == 0 && text.back() == '\n';
+      const ReadResult r = read_upto(fd, text.data(), size, 0);
+      if (r.size != size) fatal_error("bbs data read", r.error);
+      fresh = text.compare(0, first_entry.size(), first_entry) == 0 && text.back() == '\n';
       if (fresh) fresh = ftruncate(fd, 0) == 0;
     }
   }
@@ -211,16 +214,18 @@ void append_log(std::string_view entry, uint32_t game) {
 namespace {
 
 // The entry is the log's last when the log ends with it and its line end,
-// and before it lies the line end of the entry before, or nothing.
+// and before it lies the line end of the entry before, or nothing. A read
+// that fails ends the request rather than guess and log the entry twice.
 bool ends_with_entry(int fd, std::string_view entry) {
   struct stat st{};
-  if (fstat(fd, &st) != 0) return false;
+  // What is no log file (a directory) is left to append_log to report.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const std::size_t size = static_cast<std::size_t>(st.st_size);
   if (size < entry.size() + 1) return false;
   const std::size_t before = size > entry.size() + 1 ? 1 : 0;
   std::string tail(before + entry.size() + 1, '\0');
-  if (read_fully(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size())) != tail.size())
-    return false;
+  const ReadResult r = read_upto(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size()));
+  if (r.size != tail.size()) fatal_error("bbs data read", r.error);
   return (before == 0 || tail.front() == '\n') && tail.back() == '\n' &&
          tail.compare(before, entry.size(), entry) == 0;
 }
@@ -228,6 +233,7 @@ bool ends_with_entry(int fd, std::string_view entry) {
 }  // namespace
 
 void append_log_unless_last(std::string_view entry, uint32_t game) {
+  set_fatal_error_game(game);
   int fd = open(log_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   bool last = fd >= 0 && lock_file(fd, LockKind::shared) == 0 && ends_with_entry(fd, entry);
   if (fd >= 0) close(fd);
