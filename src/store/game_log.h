@@ -30,6 +30,12 @@ void print_log(uint32_t game);
 // The current log becomes archive 1; older archives move up, 9 is dropped.
 // Runs under the data file's lock. A rotation that a killed request left
 // unfinished is finished first, so that a kill at any step loses no log.
+// The log waits under the game's own "bbsd%04u_tmp" while the archives
+// move; "bbsd_tmp", which all games once shared, is finished only while it
+// is still linked to this game's log. A rotation that cannot begin (the
+// link fails for want of room, or for any reason but a filesystem without
+// hard links, where a rename stands in) ends through
+// fatal_error("bbs data open") before any archive moves.
 void rotate_log(uint32_t game);
 // Rotates the log and appends `first_entry` to a new one, as a start of a
 // game does. A log that is empty or holds exactly `first_entry` is what a

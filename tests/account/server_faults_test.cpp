@@ -140,7 +140,7 @@ TEST_F(ServerFaults, AFailedReadOfTheLogEndsTheScheduleStepAndMovesNoFile) {
     EXPECT_EQ(site.read_file("bbsd0001.log"), c.log);
     for (int n = 1; n <= 9; ++n)
       EXPECT_EQ(site.read_file("bbsd0001.log." + std::to_string(n)), "archive " + std::to_string(n) + "\n");
-    EXPECT_FALSE(site.exists("bbsd_tmp"));
+    EXPECT_FALSE(site.exists("bbsd0001_tmp"));
     // Without the fault the view finishes the step, without a second
     // rotation or a second end entry.
     EXPECT_EQ(site.get("log=1").status, 0);
