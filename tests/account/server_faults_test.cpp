@@ -90,6 +90,36 @@ TEST_F(ServerFaults, AFailedReadOfTheGameEndsTheRequestAndChangesNoFile) {
   site.register_player("second", 2);
 }
 
+// A template or game.conf whose read fails is not taken for what part of
+// it came through: a page cut short is not shown as whole, and a key read
+// in part scrambles no password (a registration would store it).
+TEST_F(ServerFaults, AFailedReadOfATemplateOrOfTheSettingsEndsTheRequest) {
+  if (::access(STRACE, X_OK) != 0) GTEST_SKIP() << "needs strace";
+  const std::string registration = form_body(AccountSite::registration("second", 2));
+  struct Case {
+    const char* file;
+    CgiEnv env;
+    std::string body;
+    const char* text;  // after "Error : "
+    bool before_any_save;  // a view saves its schedule before it prints
+  };
+  const Case cases[] = {
+      {"o_view.html", CgiSite::get_env("log=1"), "", "game_view : Input/output error", false},
+      {"game.conf", CgiSite::post_env(registration), registration, "game.conf", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string data = site.data();
+    const CgiResult r = site.run(c.env, c.body, faulty_program("read", "error=EIO", c.file));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(page_body(r), std::string("Error : ") + c.text);
+    EXPECT_EQ(error_log(r), std::string("game.cgi: game 1: ") + c.text + "\n");
+    if (c.before_any_save) {
+      EXPECT_TRUE(site.data() == data) << "the data file changed";
+    }
+  }
+}
+
 // The start entry of the game that starts at `next_start`, as game.cgi
 // writes it under TZ=UTC.
 std::string start_entry(int32_t next_start) {
