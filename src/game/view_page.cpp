@@ -73,10 +73,10 @@ bool fill_view(const ViewContext& view, std::string_view name) {
 
 // Runs the schedule under the data file's lock and saves what it changed,
 // each end and start of a game as it is made.
-std::string advance_schedule(uint32_t game) {
+std::string advance_schedule(uint32_t game, int64_t (*clock)()) {
   GameFile file = open_game_file(game, GameFileMode::update);
   load_game(file);
-  ScheduleResult r = run_schedule(game, now_seconds(), [&file] { save_game(file); });
+  ScheduleResult r = run_schedule(game, clock(), [&file] { save_game(file); });
   if (r.changed) save_game(file);
   close_game_file(file);
   return r.message;
@@ -93,12 +93,14 @@ void print_view(const ViewContext& view) {
 
 }  // namespace
 
-void view_page() {
+void view_page() { view_page_with_clock(now_seconds); }
+
+void view_page_with_clock(int64_t (*clock)()) {
   print_cgi_header();
   int game = form_int("log");
   if (!valid_game_number(game)) {
     show_template_page("o_error.html", game, PARAMETER_BAD_STOP);
   }
-  ViewContext view{game, advance_schedule(static_cast<uint32_t>(game))};
+  ViewContext view{game, advance_schedule(static_cast<uint32_t>(game), clock)};
   print_view(view);
 }
