@@ -117,7 +117,8 @@ void register_player() {
   Registration r{std::string(text_field("name")), text_field("mail"), text_field("pass1"),
                  text_field("pass2"), form_int("icon")};
   if (!valid_game_number(game)) show_template_page("o_error2.html", game, PARAMETER_BAD_STOP);
-  if (!game_file_exists(static_cast<uint32_t>(game))) fatal_error(DATA_FILE_MISSING);
+  if (int error = 0; !game_file_exists(static_cast<uint32_t>(game), error))
+    fatal_error(DATA_FILE_MISSING, error);
   // A file that holds no game is told apart under the lock, where a
   // creation that made it may be about to save.
   GameFile file =

@@ -163,7 +163,7 @@ bool empty_if_fresh(std::string_view first_entry, uint32_t game) {
   if (fd < 0) return false;
   bool fresh = false;
   struct stat st{};
-  if (lock_file(fd, LockKind::exclusive) && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (lock_file(fd, LockKind::exclusive) == 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     const auto size = static_cast<std::size_t>(st.st_size);
     if (size == 0) {
       fresh = true;
@@ -189,10 +189,11 @@ std::string log_archive_name(uint32_t game, int n) {
 }
 
 void append_log(std::string_view entry, uint32_t game) {
+  set_fatal_error_game(game);
   int fd = open(log_file_name(game).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
                 LOG_FILE_MODE);
-  if (fd < 0) fatal_error("bbs data open");
-  if (!lock_file(fd, LockKind::exclusive)) fatal_error("bbs data open");
+  if (fd < 0) fatal_error("bbs data open", errno);
+  if (int error = lock_file(fd, LockKind::exclusive); error != 0) fatal_error("bbs data open", error);
   std::string bytes(entry);
   bytes += '\n';
   // Under the lock the file's size is where this write will land.
@@ -200,10 +201,9 @@ void append_log(std::string_view entry, uint32_t game) {
   bool sized = fstat(fd, &before) == 0;
   if (sized) note_unsaved(game, before);
   if (!write_fully(fd, bytes.data(), bytes.size())) {
-    int err = errno;
+    const int error = errno;
     if (sized) (void)ftruncate(fd, before.st_size);  // no torn entry stays
-    errno = err;
-    fatal_error("bbs data write");
+    fatal_error("bbs data write", error);
   }
   close(fd);
 }
@@ -229,7 +229,7 @@ bool ends_with_entry(int fd, std::string_view entry) {
 
 void append_log_unless_last(std::string_view entry, uint32_t game) {
   int fd = open(log_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  bool last = fd >= 0 && lock_file(fd, LockKind::shared) && ends_with_entry(fd, entry);
+  bool last = fd >= 0 && lock_file(fd, LockKind::shared) == 0 && ends_with_entry(fd, entry);
   if (fd >= 0) close(fd);
   if (!last) append_log(entry, game);
 }
@@ -239,7 +239,7 @@ void append_log_unless_last(std::string_view entry, uint32_t game) {
 void print_log(uint32_t game) {
   int fd = open(log_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
-  if (!lock_file(fd, LockKind::shared)) {
+  if (lock_file(fd, LockKind::shared) != 0) {
     close(fd);
     return;
   }
@@ -312,7 +312,7 @@ void log_entries_saved() { unsaved.reset(); }
 void withdraw_unsaved_log_entries(uint32_t game) {
   if (!unsaved || unsaved->game != game) return;
   int fd = open(log_file_name(game).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0 && lock_file(fd, LockKind::exclusive)) cut_back(fd, *unsaved);
+  if (fd >= 0 && lock_file(fd, LockKind::exclusive) == 0) cut_back(fd, *unsaved);
   if (fd >= 0) close(fd);
   unsaved.reset();
 }

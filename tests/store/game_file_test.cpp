@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "store/fatal_error.h"
 #include "store/game_file.h"
 #include "store/game_log.h"
 #include "store/layout.h"
@@ -62,58 +63,30 @@ TEST_F(GameFileIo, ANewFileIsReadableByItsOwnerAlone) {
 }
 
 // open_game_file answers a file that holds no game as a missing one
-// (GameFileOpen below); load_game itself still reads such a file safely,
-// so these open it by hand.
+// (GameFileOpen below), so a load that gets less than a whole image met a
+// file cut short or a read that failed under the lock; these open it by hand.
 GameFile open_by_hand(const char* name) {
   GameFile f;
   f.fd = ::open(name, O_RDONLY | O_CLOEXEC);
   f.game = 1;
+  set_fatal_error_game(1);  // as open_game_file does
   EXPECT_GE(f.fd, 0);
   return f;
 }
 
-TEST_F(GameFileIo, AFileCutShortFillsMemoryAsFarAsItGoes) {
-  // Memory before the load: what a previous step of the request left there.
-  set_field_text(player_table[1].name, "memory1");
-  set_field_text(player_table[3].name, "memory3");
-  player_table[3].score = 33;
-  std::string file(344 + 164 + 6, '\0');
-  file[292] = 60;                // turn_seconds
-  file[316] = 2;                 // player_count
-  file[344 + 164 + 4] = 9;       // slot 1's score, cut inside the record
-  site.write_file("data0001.cgi", file);
-  GameFile f = open_by_hand("data0001.cgi");
-  load_game(f);
-  close_game_file(f);
-  EXPECT_EQ(game_header.turn_seconds, 60);
-  EXPECT_EQ(registered_players(), 2);
-  EXPECT_EQ(field_text(player_table[0].name), "");
-  EXPECT_EQ(player_table[1].score, 9);
-  EXPECT_EQ(field_text(player_table[1].name), "memory1");  // past the file's end
-  EXPECT_EQ(field_text(player_table[3].name), "memory3");
-  EXPECT_EQ(player_table[3].score, 33);
-  EXPECT_EQ(site.read_file("data0001.cgi"), file);  // loading changes nothing
-}
-
-TEST_F(GameFileIo, AFileCutAfterTheHeaderKeepsEverySlotAsInMemory) {
-  std::string file(344, '\0');
-  file[336] = STATE_RUNNING;
-  site.write_file("data0001.cgi", file);
-  GameFile f = open_by_hand("data0001.cgi");
-  load_game(f);
-  close_game_file(f);
-  EXPECT_EQ(game_header.state, STATE_RUNNING);
-  EXPECT_EQ(game_header.max_players, 0);  // from the file
-  for (const PlayerRecord& r : player_table) EXPECT_EQ(field_text(r.name), "");
-}
-
-TEST_F(GameFileIo, AnEmptyFileLeavesTheStartState) {
-  site.write_file("data0001.cgi", "");
-  GameFile f = open_by_hand("data0001.cgi");
-  load_game(f);
-  close_game_file(f);
-  EXPECT_EQ(game_header.max_players, 20);
-  EXPECT_EQ(game_header.state, STATE_CREATED);
+// A game read in part is never worked on: whatever the request would save
+// then would be a game of empty slots over the real one.
+TEST_F(GameFileIo, ALoadThatGetsLessThanTheWholeImageEndsTheRequest) {
+  for (std::size_t size : {0u, 344u, 344u + 164u + 6u, 3787u}) {
+    SCOPED_TRACE(size);
+    const std::string file(size, '\x07');
+    site.write_file("data0001.cgi", file);
+    GameFile f = open_by_hand("data0001.cgi");
+    EXPECT_EXIT(load_game(f), ::testing::ExitedWithCode(1),
+                "^game.cgi: game 1: game data read\n$");
+    close_game_file(f);
+    EXPECT_EQ(site.read_file("data0001.cgi"), file);
+  }
 }
 
 TEST_F(GameFileIo, ALongerFileIsOverwrittenInPlaceNeverShortened) {
@@ -317,21 +290,29 @@ TEST(GameFileSave, AShortWriteEndsTheRequest) {
 
 struct FatalCase {
   int err;
+  const char* game;  // "0": none known
   const char* message;
   const char* page;
+  const char* error_log;  // the line on standard error
 };
 
-TEST(FatalError, PrintsTheMessageWithTheSystemTextWhenThereIsOneAndNoLineEnd) {
+TEST(FatalError, PrintsTheMessageWithTheSystemTextAndLogsOneLine) {
   const FatalCase cases[] = {
-      {ENOENT, "game data open", "page:Error : game data open : No such file or directory"},
-      {EACCES, "bbs data open", "page:Error : bbs data open : Permission denied"},
-      {0, "game data open", "page:Error : game data open"},
-      {0, "o_error.html", "page:Error : o_error.html"},
+      {ENOENT, "1", "game data open", "page:Error : game data open : No such file or directory",
+       "game.cgi: game 1: game data open : No such file or directory\n"},
+      {EACCES, "12", "bbs data open", "page:Error : bbs data open : Permission denied",
+       "game.cgi: game 12: bbs data open : Permission denied\n"},
+      {0, "1", "game data open", "page:Error : game data open", "game.cgi: game 1: game data open\n"},
+      {0, "0", "o_error.html", "page:Error : o_error.html", "game.cgi: o_error.html\n"},
+      {EIO, "0", "game.conf", "page:Error : game.conf : Input/output error",
+       "game.cgi: game.conf : Input/output error\n"},
   };
   CgiSite site;
   for (const FatalCase& c : cases) {
-    CgiResult r = run_probe(site, "fatal", {{"ERRNO", std::to_string(c.err)}, {"MESSAGE", c.message}});
+    CgiResult r = run_probe(site, "fatal",
+                            {{"ERRNO", std::to_string(c.err)}, {"MESSAGE", c.message}, {"FATAL_GAME", c.game}});
     EXPECT_EQ(r.out, c.page);
+    EXPECT_EQ(r.err, c.error_log);
     EXPECT_EQ(r.status, 1);
   }
 }

@@ -9,7 +9,7 @@
 //   PROBE=append     append_log(ENTRY, GAME)
 //   PROBE=print_log  print_log(GAME), after PAGE_BEFORE bytes of 'p' when given
 //   PROBE=page       (load GAME to read when LOAD=1) show_template_page(TEMPLATE, GAME, MESSAGE)
-//   PROBE=fatal      print "page:", errno = ERRNO, fatal_error(MESSAGE)
+//   PROBE=fatal      print "page:", fatal_error(MESSAGE, ERRNO), naming game FATAL_GAME
 //   PROBE=readonly_save  open to read, load, append ENTRY, save (the write fails)
 //   PROBE=short_save open to create under a file size limit of 1000 bytes, save
 
@@ -113,8 +113,8 @@ int main() {
     page();
   } else if (op == "fatal") {
     out("page:");
-    errno = std::atoi(env("ERRNO").c_str());
-    fatal_error(env("MESSAGE").c_str());
+    set_fatal_error_game(static_cast<uint32_t>(std::atoi(env("FATAL_GAME").c_str())));
+    fatal_error(env("MESSAGE").c_str(), std::atoi(env("ERRNO").c_str()));
   } else if (op == "readonly_save") {
     readonly_save();
   } else if (op == "short_save") {
