@@ -34,10 +34,11 @@ confdir=${APACHE_CONFDIR:-/etc/apache2}
 [ -d "$confdir/conf-available" ] || fail "no $confdir/conf-available: is Debian's apache2 installed?"
 
 # The names that are served; everything else in the directory is refused:
-# game.conf, data*.cgi, the logs and archives bbsd*, bbsd_tmp, the o_*.html
-# templates, backups and editors' files. The empty name is the directory
+# game.conf, data*.cgi, the logs and archives bbsd*, bbsd_tmp, the
+# templates o_*.html (game.cgi's) and h_*.html (history.cgi's), backups and
+# editors' files. The empty name is the directory
 # itself, so that DirectoryIndex can answer /game/ with index.html.
-allowed='^((?!o_)[a-z][-a-z0-9_]*\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|(game|history)\.cgi|[-0-9a-z]+\.gif)?$'
+allowed='^((?![oh]_)[a-z][-a-z0-9_]*\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|(game|history)\.cgi|[-0-9a-z]+\.gif)?$'
 
 cat >"$confdir/conf-available/game-cgi.conf" <<EOF
 # game.cgi at $path/, written by scripts/deploy-apache.sh.

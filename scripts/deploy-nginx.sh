@@ -16,7 +16,9 @@
 # --socket      the socket of an fcgiwrap of your own (for instance one that
 #               runs as the game's own user); Debian's fcgiwrap is then left
 #               alone.
-# NGINX_CONFDIR names another configuration than /etc/nginx.
+# NGINX_CONFDIR names another configuration than /etc/nginx; the host's
+# fcgiwrap is then left alone, and its number of children goes into
+# $NGINX_CONFDIR/fcgiwrap.default (FCGI_CHILDREN=N) instead.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/site_zone.sh"
 
@@ -31,7 +33,7 @@ while (($#)); do
     --port) port=${2:?}; shift 2 ;;
     --children) children=${2:?}; shift 2 ;;
     --socket) socket=${2:?}; shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
     -*) fail "unknown option: $1 (see --help)" ;;
     *) [ -z "$dir" ] || fail "one directory only (see --help)"; dir=$1; shift ;;
   esac
@@ -74,7 +76,7 @@ $listen
 
     # Only the programs, the static pages and the images are served.
     location = / { }
-    location ~ "^/(?!o_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)\$" {
+    location ~ "^/(?![oh]_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)\$" {
         charset EUC-JP;
     }
     location ~ "^/gifs/[-0-9a-z]+\\.gif\$" { }
@@ -86,8 +88,8 @@ $listen
         fastcgi_param TZ $zone;
         fastcgi_pass unix:$socket;
     }
-    # game.conf, data*.cgi, the logs and archives bbsd*, bbsd_tmp, the o_*.html
-    # templates, backups and editors' files.
+    # game.conf, data*.cgi, the logs and archives bbsd*, bbsd_tmp, the
+    # templates o_*.html and h_*.html, backups and editors' files.
     location / { return 403; }
 }
 EOF

@@ -69,7 +69,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGAME_TESTS=OFF >/dev/null ||
 # The programs: game.cgi, and the history of past games beside it where the
 # checkout builds it.
 programs=(game.cgi)
-if cmake --build "$build" --target help 2>/dev/null | grep -qw 'history\.cgi'; then programs+=(history.cgi); fi
+targets=$(cmake --build "$build" --target help 2>/dev/null || true)
+if grep -qw 'history\.cgi' <<<"$targets"; then programs+=(history.cgi); fi
 echo "install-site: building ${programs[*]}" >&2
 if ! cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" >/dev/null; then
   fail "the build failed; see the compiler's messages above"

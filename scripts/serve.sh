@@ -54,7 +54,8 @@ server.document-root = "$2"
 server.bind = "127.0.0.1"
 server.port = $port
 server.modules += ( "mod_setenv", "mod_access", "mod_deflate", "mod_cgi" )
-# game.cgi writes its diagnostics to stderr.
+# game.cgi writes one line to stderr for each fatal error ("game.cgi: game 1:
+# game data open : Permission denied"); the breakage log keeps them.
 server.breakagelog = "$3"
 index-file.names = ( "index.html" )
 # The static pages are EUC-JP like the templates. The game's own pages carry
@@ -72,8 +73,9 @@ mimetype.assign = (
 )
 # Only the programs, the static pages and the images are served. Everything
 # else in the directory (game.conf, data*.cgi, the logs and archives bbsd*,
-# bbsd_tmp, the o_*.html templates, backups and editors' files) is refused.
-\$HTTP["url"] !~ "^/((?!o_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|(game|history)\\.cgi|gifs/[-0-9a-z]+\\.gif)?\$" {
+# bbsd_tmp, the templates o_*.html and h_*.html, backups and editors' files)
+# is refused.
+\$HTTP["url"] !~ "^/((?![oh]_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|(game|history)\\.cgi|gifs/[-0-9a-z]+\\.gif)?\$" {
   url.access-deny = ( "" )
 }
 # No sniffing of types, no framing by other sites, no address sent away.
