@@ -174,6 +174,6 @@ fi
 # game.conf and the game's files are the server's user's, and read by
 # nobody else.
 shopt -s nullglob
-take_over private "$conf" "$dir"/data*.cgi "$dir"/bbsd*.log "$dir"/bbsd*.log.[0-9]* "$dir"/bbsd_tmp
+take_over private "$conf" "$dir"/data*.cgi "$dir"/bbsd*.log "$dir"/bbsd*.log.[0-9]* "$dir"/bbsd*_tmp
 
 echo "install-site: installed in $dir (user $user, group $group, time zone $tz)" >&2

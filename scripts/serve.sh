@@ -73,7 +73,7 @@ mimetype.assign = (
 )
 # Only the programs, the static pages and the images are served. Everything
 # else in the directory (game.conf, data*.cgi, the logs and archives bbsd*,
-# bbsd_tmp, the templates o_*.html and h_*.html, backups and editors' files)
+# bbsd*_tmp, the templates o_*.html and h_*.html, backups and editors' files)
 # is refused.
 \$HTTP["url"] !~ "^/((?![oh]_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|(game|history)\\.cgi|gifs/[-0-9a-z]+\\.gif)?\$" {
   url.access-deny = ( "" )

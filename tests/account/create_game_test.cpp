@@ -234,8 +234,8 @@ TEST(CreateGame, AFailedLogWriteLeavesNoGameFile) {
   AccountSite site;
   // A log that cannot be opened for appending and cannot be archived away.
   ASSERT_EQ(::mkdir(site.path("bbsd0001.log").c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir(site.path("bbsd_tmp").c_str(), 0755), 0);
-  site.write_file("bbsd_tmp/keep", "");
+  ASSERT_EQ(::mkdir(site.path("bbsd0001_tmp").c_str(), 0755), 0);
+  site.write_file("bbsd0001_tmp/keep", "");
   CgiResult r = site.request(CREATION);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(page_body(r).rfind("Error : bbs data open", 0), 0u) << r.out;

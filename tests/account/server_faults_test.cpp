@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 #include "account_site.h"
@@ -31,12 +32,13 @@ class ServerFaults : public ::testing::Test {
     site.register_player("player", 1, "player@example.jp");
   }
 
-  // game.cgi under strace, each call of `syscall` on the data file meeting
+  // game.cgi under strace, each call of `syscall` on the file `on` meeting
   // `injection` (strace's inject= text after the call's name).
-  std::string faulty_program(const std::string& syscall, const std::string& injection) const {
+  std::string faulty_program(const std::string& syscall, const std::string& injection,
+                             const char* on = "data0001.cgi") const {
     const std::string path = site.path("faulty-game.cgi");
     site.write_file("faulty-game.cgi", "#!/bin/sh\nexec " + std::string(STRACE) +
-                                           " -qq -o /dev/null -P " + site.path("data0001.cgi") +
+                                           " -qq -o /dev/null -P " + site.path(on) +
                                            " -e trace=" + syscall + " -e inject=" + syscall + ":" +
                                            injection + " " + game_cgi_path() + "\n");
     EXPECT_EQ(::chmod(path.c_str(), 0755), 0);
@@ -86,6 +88,65 @@ TEST_F(ServerFaults, AFailedReadOfTheGameEndsTheRequestAndChangesNoFile) {
   // Without the fault the same requests go through.
   EXPECT_EQ(page_body(site.get("log=1")).rfind("view:", 0), 0u);
   site.register_player("second", 2);
+}
+
+// The start entry of the game that starts at `next_start`, as game.cgi
+// writes it under TZ=UTC.
+std::string start_entry(int32_t next_start) {
+  const time_t t = next_start;
+  struct tm tm{};
+  gmtime_r(&t, &tm);
+  char when[64];
+  std::strftime(when, sizeof when, "%Y/%m/%d(%a) %H:%M", &tm);
+  const std::string rule(33, '-');
+  return rule + "\n" + when + euc(u8" ゲーム開始") + "\n" + rule;
+}
+
+// Where the schedule reads the log before it writes it (whether a start
+// already began the new log, whether an end is already logged), a read
+// that fails ends the view: no second rotation pushes archive 9 out, no
+// entry is logged twice, and the data file keeps the step unsaved.
+TEST_F(ServerFaults, AFailedReadOfTheLogEndsTheScheduleStepAndMovesNoFile) {
+  if (::access(STRACE, X_OK) != 0) GTEST_SKIP() << "needs strace";
+  const auto now = static_cast<int32_t>(std::time(nullptr));
+  struct Case {
+    const char* what;
+    int32_t state, start_time, restart_seconds, next_start;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"a restart whose log already holds its start entry", 2, now - 7200, 7800, now + 600,
+       start_entry(now + 600) + "\n"},
+      {"an end whose log already ends with its end entry", 1, now - 7200, 86400, now + 79200,
+       euc(u8"\nmove\n\nゲーム終了。\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string image = site.data();
+    put_le32(image, layout::STATE, c.state);
+    put_le32(image, layout::START_TIME, c.start_time);
+    put_le32(image, layout::END_SECONDS, 3600);
+    put_le32(image, layout::RESTART_SECONDS, c.restart_seconds);
+    put_le32(image, layout::NEXT_START, c.next_start);
+    put_le32(image, layout::LAST_UPDATE, now - 3600);
+    site.set_data(image);
+    site.write_file("bbsd0001.log", c.log);
+    for (int n = 1; n <= 9; ++n) site.write_file("bbsd0001.log." + std::to_string(n), "archive " + std::to_string(n) + "\n");
+    const CgiResult r = site.run(CgiSite::get_env("log=1"), {}, faulty_program("pread64", "error=EIO", "bbsd0001.log"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(page_body(r), "Error : bbs data read : Input/output error");
+    EXPECT_EQ(error_log(r), "game.cgi: game 1: bbs data read : Input/output error\n");
+    EXPECT_TRUE(site.data() == image) << "the data file changed";
+    EXPECT_EQ(site.read_file("bbsd0001.log"), c.log);
+    for (int n = 1; n <= 9; ++n)
+      EXPECT_EQ(site.read_file("bbsd0001.log." + std::to_string(n)), "archive " + std::to_string(n) + "\n");
+    EXPECT_FALSE(site.exists("bbsd0001_tmp"));
+    // Without the fault the view finishes the step, without a second
+    // rotation or a second end entry.
+    EXPECT_EQ(site.get("log=1").status, 0);
+    EXPECT_EQ(site.read_file("bbsd0001.log"), c.log);
+    EXPECT_EQ(site.read_file("bbsd0001.log.9"), "archive 9\n");
+  }
 }
 
 // Each fault that points to the server leaves exactly one line on standard

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "store/fatal_error.h"
@@ -245,6 +248,33 @@ TEST(GameFileOpen, ALockHeldTooLongEndsTheRequestUntouched) {
 
 // Many requests at once, each open, load, change, save: none may be lost.
 // The test holds the lock while it starts them, so that all of them queue.
+// A creation that fails removes its file under its lock; requests waiting
+// for that lock then hold it on a file that has no name. Each lets it go
+// at once and opens the name anew, where a creation that succeeded has put
+// a game: the second of them gets the removed file's lock as soon as the
+// first has left it, not when the first request ends (here 6 s after its
+// close, later than the second's bounded wait).
+TEST(GameFileOpen, WaitersOnAFileThatARemovalLeftNamelessDoNotQueueOnIt) {
+  CgiSite site;
+  site.write_file("data0001.cgi", "");  // the failing creation's file
+  auto failing = std::make_unique<HeldLock>(site.path("data0001.cgi"), F_WRLCK);
+  ASSERT_TRUE(failing->ok());
+  const CgiEnv waiter = {{"MODE", "update"}, {"AFTER_CLOSE_MS", "6000"}};
+  CgiProcess first = start_probe(site, "open", waiter);
+  CgiProcess second = start_probe(site, "open", waiter);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // both opened it and wait
+  // The creation that succeeds puts its game under the name before the
+  // failed one lets go of the removed file.
+  site.write_file("data0001.cgi.new", std::string(layout::FILE_SIZE, '\0'));
+  ASSERT_EQ(::rename(site.path("data0001.cgi.new").c_str(), site.path("data0001.cgi").c_str()), 0);
+  failing.reset();
+  const CgiResult a = finish(first), b = finish(second);
+  EXPECT_EQ(a.out, "opened");
+  EXPECT_EQ(b.out, "opened");
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(b.status, 0);
+}
+
 TEST(GameFileConcurrency, SimultaneousRequestsLoseNoChange) {
   CgiSite site;
   site.write_file("data0001.cgi", std::string(3788, '\0'));
@@ -277,15 +307,28 @@ TEST(GameFileSave, AWriteThatFailsEndsTheRequestAndWithdrawsItsLogEntry) {
   EXPECT_EQ(site.read_file("data0001.cgi"), data);
 }
 
-TEST(GameFileSave, AShortWriteEndsTheRequest) {
-  CgiSite site;
-  CgiResult r = run_probe(site, "short_save");
-  EXPECT_EQ(r.out, "Error : game data write");
-  EXPECT_EQ(r.status, 1);
-  // The new file held nothing: the 1000 bytes that got through are cut off
-  // again, so that no half image stays (tests/reliability has the case of
-  // an existing game, whose previous bytes are put back).
-  EXPECT_EQ(site.read_file("data0001.cgi").size(), 0u);
+// A save cut short (here by a file size limit, which cuts a write at any
+// offset) ends the request and leaves the file as it was: a new file held
+// nothing, so what got through is cut off again; over an existing game the
+// bytes it overwrote go back, and the move's log entry is withdrawn.
+TEST(GameFileSave, AShortWriteEndsTheRequestAndPutsTheOldBytesBack) {
+  std::string game(layout::FILE_SIZE, '\0');
+  for (std::size_t i = 0; i < game.size(); ++i) game[i] = static_cast<char>(i % 7 + 1);
+  game.replace(layout::HP, layout::HP_SIZE, std::string(layout::HP_SIZE, '\0'));
+  for (const char* cut : {"1", "1000", "3787"}) {
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(std::string(existing ? "an existing game" : "a new file") + ", cut at " + cut);
+      CgiSite site;
+      if (existing) site.write_file("data0001.cgi", game);
+      site.write_file("bbsd0001.log", "earlier entry\n");
+      CgiResult r = run_probe(site, "short_save",
+                              {{"LIMIT", cut}, {"MODE", existing ? "update" : "create"}, {"ENTRY", "cut move"}});
+      EXPECT_EQ(r.out, "Error : game data write");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(site.read_file("data0001.cgi") == (existing ? game : "")) << "the data file changed";
+      EXPECT_EQ(site.read_file("bbsd0001.log"), "earlier entry\n");
+    }
+  }
 }
 
 struct FatalCase {
