@@ -65,6 +65,7 @@ class LogParser {
   bool overlong_ = false;
   Expect expect_ = Expect::entry;
   std::string held_;     // a move's first line, or a start's time line
+  LogEntry header_;      // what a move's first line said, views into held_
   std::size_t next_number_ = 1;
   bool stopped_ = false;
 };

@@ -77,7 +77,7 @@ bool take_coordinate(std::string_view& s, std::string_view label, int& zero_base
 
 // The mine owner's name before "の地雷を踏む host : ".
 bool take_owner(std::string_view s, LogEntry& e) {
-  std::string tail = std::string(MINE_STEP) + std::string(HOST);
+  static const std::string tail = std::string(MINE_STEP) + std::string(HOST);
   std::size_t at = find_aligned(s, tail);
   if (at == 0 || at == std::string_view::npos) return false;
   e.owner = s.substr(0, at);
@@ -164,16 +164,19 @@ void LogParser::line(std::string_view text) {
         e.kind = EntryKind::end;
         expect_ = Expect::entry;
         emit(e);
-      } else if (parse_move_header(text, e)) {
-        held_.assign(text);
-        expect_ = Expect::name_line;
       } else {
-        damage(DamageKind::foreign_line);
+        held_.assign(text);  // the entry's views point into it
+        header_ = LogEntry{};
+        if (!parse_move_header(held_, header_)) {
+          damage(DamageKind::foreign_line);
+          return;
+        }
+        expect_ = Expect::name_line;
       }
       return;
     case Expect::name_line:
-      // The first line was checked when it came; parse it again for views into held_.
-      if (!parse_move_header(held_, e) || !parse_name_line(text, e)) {
+      e = header_;
+      if (!parse_name_line(text, e)) {
         damage(DamageKind::foreign_line);
         return;
       }

@@ -4,6 +4,7 @@
 // nothing.
 
 #include <cstdlib>
+#include <string>
 
 #include "history/history_messages.h"
 #include "history/history_page.h"
@@ -17,7 +18,10 @@ int main() {
   // The body of a request we refuse is never read.
   const std::string_view m = method == nullptr ? "" : method;
   if (m != "GET" && m != "HEAD") history_error_page(405, H_BAD_METHOD, 1);
-  form_field_count = read_form(&form_fields);
+  // GET and HEAD alike carry the request in the query string alone.
+  const char* query = std::getenv("QUERY_STRING");
+  static std::string text = query == nullptr ? "" : query;
+  form_field_count = split_form(text.data(), &form_fields);
   ParsedRequest p = parse_history_request(m, form_fields, form_field_count);
   switch (p.fault) {
     case RequestFault::none: break;

@@ -7,6 +7,12 @@
 #include "game/cell_code.h"
 #include "game/mine_rules.h"
 
+int Replay::count_cells(int slot) const {
+  int n = 0;
+  for (int8_t c : game_header.map) n += c == slot;
+  return n;
+}
+
 Replay::Replay(int mine_range) {
   reset_game_state();
   game_header.mine_range = mine_range;
@@ -44,11 +50,13 @@ ReplayStep Replay::apply(const LogEntry& e) {
   if (ended_) return {ReplayFault::after_end};
   int mover = slot_of(e.mover, true);
   if (mover == 0) return {ReplayFault::too_many_players};
+  // The rules read the score of the mover alone (a player with no cell
+  // claims by other rules and lays no mine): counted for the mover only.
+  player_table[mover].score = count_cells(mover);
   ReplayStep step = apply_move(e, mover);
   if (step.fault != ReplayFault::none) {
     std::memcpy(game_header.map, previous_, sizeof previous_);
   }
-  recount_scores();
   return step;
 }
 

@@ -48,12 +48,13 @@ class Replay {
   const int8_t* previous_board() const { return previous_; }
   const std::vector<std::string>& names() const { return names_; }
   // The cells that the slot (1-based) owns now.
-  int cells_of(int slot) const { return player_table[slot].score; }
+  int cells_of(int slot) const { return count_cells(slot); }
   bool started() const { return started_; }
   bool ended() const { return ended_; }
 
  private:
   int slot_of(std::string_view name, bool may_add);
+  int count_cells(int slot) const;
   ReplayStep apply_move(const LogEntry& e, int mover);
   ReplayStep blast(int mover, const LogEntry& e, bool by_claim, bool own);
 
