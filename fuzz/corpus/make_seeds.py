@@ -13,7 +13,11 @@ template: lines at the edges of the scanning rules (fuzz/run.sh adds the
   NUL bytes.
 zone_file: small compiled zone files from the system's zoneinfo: a fixed
   offset, a lone past transition, daylight saving by half an hour, a
-  negative daylight saving, offsets of 13:45 and +14, many transitions."""
+  negative daylight saving, offsets of 13:45 and +14, many transitions.
+history_log: game logs in the game's wording after a first byte that picks
+  the pieces and the blast range (see targets/history_log_fuzz.cpp): a
+  game with claims, captures, mines and each kind of blast; a cut one; one
+  with a foreign line; one that never starts."""
 import os
 import struct
 import urllib.parse
@@ -181,6 +185,42 @@ for zone in ["Etc/GMT+12", "Asia/Tokyo", "Pacific/Kiritimati", "Australia/Lord_H
         zone_file_seeds[zone.replace("/", "_")] = f.read()
 
 
+RULE = "-" * 33
+
+
+def entry(head, name, comment="go"):
+    return f"\n12/01 21:05 {head}  host : 192.0.2.1\n{name}「{comment}」\n"
+
+
+def game_log(*moves, end=True):
+    text = f"{RULE}\n2026/12/01(Tue) 21:00 ゲーム開始\n{RULE}\n" + "".join(moves)
+    return (text + ("\nゲーム終了。\n" if end else "")).encode("euc_jp")
+
+
+played = [
+    entry("x:07 y:07 奪取:00", "太郎"), entry("x:09 y:09 奪取:00", "花子"),
+    entry("x:08 y:08 奪取:00", "太郎"),
+    "\n12/01 21:06 地雷を設置 host : h\n太郎「m」\n",
+    "\n12/01 21:07 x:10 y:10 太郎の地雷を踏む host : h\n花子「(コメント無し)」\n",
+    entry("x:05 y:08 奪取:00", "ゆき"),
+    "\n12/01 21:06 地雷を設置 host : h\nゆき「m」\n",
+    "\n12/01 21:06 地雷を設置 host : h\n太郎「m」\n",
+    "\n12/01 21:08 x:06 y:07 地雷を設置しようとして逆に太郎の地雷を踏む host : h\nゆき「x」\n",
+    entry("x:04 y:08 自爆", "ゆき"),
+    entry("x:07 y:09 奪取:00", "ゆき"),
+    "\n12/01 21:06 地雷を設置 host : h\nゆき「m」\n",
+    "\n12/01 21:09 x:08 y:10 自分の地雷で自爆 host : h\nゆき「y」\n",
+    entry("x:11 y:08 奪取:00", "花子"),
+]
+history_log_seeds = {
+    "played": b"\x00" + game_log(*played),
+    "played_range_2": b"\x09" + game_log(*played),
+    "cut": b"\x20" + game_log(*played[:3], end=False)[:-9],
+    "foreign_line": b"\x01" + game_log(played[0], "<b>hello</b>\n", played[1]),
+    "no_start": b"\x02" + "".join(played).encode("euc_jp"),
+}
+
+
 def write(target, seeds):
     folder = os.path.join(here, target)
     os.makedirs(folder, exist_ok=True)
@@ -194,3 +234,4 @@ write("euc_to_jis", euc_to_jis_seeds)
 write("game_data", game_data_seeds)
 write("template", template_seeds)
 write("zone_file", zone_file_seeds)
+write("history_log", history_log_seeds)

@@ -7,19 +7,38 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "account/sendmail_program.h"
 #include "io/file_io.h"
 
-extern char** environ;
-
 namespace {
+
+// The agent gets a fixed environment, never the request's: the CGI
+// variables carry the client's headers and whatever the server holds.
+// sendmail needs a PATH for the programs it runs; TZ keeps the Date header
+// it adds in the site's zone.
+struct AgentEnvironment {
+  std::string path = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+  std::string tz;
+  char* entries[3] = {};
+
+  AgentEnvironment() {
+    std::size_t n = 0;
+    entries[n++] = path.data();
+    if (const char* zone = std::getenv("TZ"); zone != nullptr) {
+      tz = std::string("TZ=") + zone;
+      entries[n++] = tz.data();
+    }
+  }
+  AgentEnvironment(const AgentEnvironment&) = delete;
+  AgentEnvironment& operator=(const AgentEnvironment&) = delete;
+};
 
 // The agent's standard input is the pipe; its standard output goes to our
 // standard error, so that nothing it prints can land in the page. "-i":
 // the message ends where the pipe ends, not at a line holding a lone "."
-// (a password may hold one).
-// The agent's process, or -1 with `error` set.
+// (a password may hold one). The agent's process, or -1 with `error` set.
 pid_t start_agent(const std::string& recipient, int input, int& error) {
   const char* program = sendmail_program();
   char* argv[] = {const_cast<char*>(program), const_cast<char*>("-i"), const_cast<char*>("--"),
@@ -28,8 +47,9 @@ pid_t start_agent(const std::string& recipient, int input, int& error) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+  AgentEnvironment environment;
   pid_t pid = -1;
-  error = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+  error = posix_spawn(&pid, program, &actions, nullptr, argv, environment.entries);
   posix_spawn_file_actions_destroy(&actions);
   return error == 0 ? pid : -1;
 }

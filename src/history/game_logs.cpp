@@ -1,0 +1,53 @@
+#include "history/game_logs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "store/file_lock.h"
+#include "store/game_log.h"
+
+namespace {
+
+constexpr std::size_t READ_PIECE = 65536;
+char piece[READ_PIECE];
+
+}  // namespace
+
+LogOpening open_game_log(uint32_t game, int which) {
+  const std::string name = which == 0 ? log_file_name(game) : log_archive_name(game, which);
+  int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {errno == ENOENT ? LogOpenFault::missing : LogOpenFault::unreadable, {}};
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || lock_file(fd, LockKind::shared) != 0 ||
+      fstat(fd, &st) != 0) {
+    close(fd);
+    return {LogOpenFault::unreadable, {}};
+  }
+  return {LogOpenFault::none, {fd, static_cast<std::size_t>(st.st_size)}};
+}
+
+void close_game_log(GameLog& log) {
+  if (log.fd >= 0) close(log.fd);
+  log.fd = -1;
+}
+
+bool stream_game_log(const GameLog& log, LogParser& parser) {
+  off_t at = 0;
+  while (!parser.stopped()) {
+    ssize_t got = pread(log.fd, piece, READ_PIECE, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      parser.finish();
+      return false;
+    }
+    if (got == 0) break;
+    parser.feed(std::string_view(piece, static_cast<std::size_t>(got)));
+    at += got;
+  }
+  parser.finish();
+  return true;
+}

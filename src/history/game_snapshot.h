@@ -1,0 +1,30 @@
+#pragma once
+// The game's data file as the history needs it: opened for reading under its
+// shared lock, held for the whole request so that the logs read under it
+// match the file, and copied out (board, names, icons, blast range) before a
+// replay takes over the process-wide state. Passwords and mail addresses
+// are loaded with the file and never copied.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/game_file.h"
+#include "store/game_state.h"
+
+struct GameSnapshot {
+  GameFile file;
+  int8_t board[BOARD_CELLS] = {};
+  std::vector<std::string> names;  // slots 1..player_count
+  std::vector<int> icons;          // the same slots' icons
+  int mine_range = 1;
+};
+
+// False when the game has no data file holding a game.
+bool open_game_snapshot(uint32_t game, GameSnapshot& snapshot);
+void close_game_snapshot(GameSnapshot& snapshot);
+
+// An icon for each replayed name: the current game's players keep their
+// icons (`from_file`), every other name takes the lowest icon nobody has.
+std::vector<int> icons_for(const std::vector<std::string>& names, const GameSnapshot& snapshot,
+                           bool from_file);

@@ -1,0 +1,27 @@
+#pragma once
+// One game's result, computed from its log alone by replaying it.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "history/game_logs.h"
+#include "history/replay.h"
+
+struct GameSummary {
+  std::string start_time;  // the start entry's time text
+  std::string last_time;   // the time of the last move
+  bool ended = false;
+  std::size_t moves = 0;   // move entries replayed
+  std::size_t entries = 0; // entries replayed, the start and end included
+  std::vector<std::string> names;
+  std::vector<int> cells;  // each name's cells after the last good step
+  // Where the replay stopped, when it did.
+  std::size_t fault_entry = 0;
+  ReplayFault fault = ReplayFault::none;
+  DamageKind damage = DamageKind::none;
+  int replayed_count = 0;
+  bool read_failed = false;
+};
+
+GameSummary summarize_game(const GameLog& log, int mine_range);

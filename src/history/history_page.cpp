@@ -1,0 +1,184 @@
+#include "history/history_page.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "history/history_messages.h"
+#include "page/output.h"
+#include "page/template.h"
+#include "io/decimal_text.h"
+
+void print_history_header(int status) {
+  switch (status) {
+    case 200: break;
+    case 400: out("Status: 400 Bad Request\n"); break;
+    case 404: out("Status: 404 Not Found\n"); break;
+    case 405: out("Status: 405 Method Not Allowed\nAllow: GET, HEAD\n"); break;
+    case 413: out("Status: 413 Content Too Large\n"); break;
+    default: out("Status: 503 Service Unavailable\n"); break;
+  }
+  out("Content-type: text/html; charset=EUC-JP\n\n");
+}
+
+namespace {
+
+struct ErrorPage {
+  int status;
+  std::string_view message;
+  uint32_t game;
+};
+
+struct ErrorPlaceholder {
+  std::string_view name;
+  void (*print)(const ErrorPage& page);
+};
+
+constexpr ErrorPlaceholder ERROR_PLACEHOLDERS[] = {
+    {"status", [](const ErrorPage& p) { out_decimal(p.status); }},
+    {"message", [](const ErrorPage& p) { out(p.message); }},  // a fixed text of ours
+    {"history", [](const ErrorPage& p) { print_list_link(p.game); }},
+    {"reload", [](const ErrorPage& p) { print_reload_link(static_cast<int>(p.game)); }},
+};
+
+}  // namespace
+
+void history_error_page(int status, std::string_view message, uint32_t game) {
+  print_history_header(status);
+  const ErrorPage page{status, message, game == 0 ? 1 : game};
+  print_template("h_error.html", "h_error.html", [&](std::string_view name) {
+    return fill_placeholder(ERROR_PLACEHOLDERS, name, page);
+  });
+  out_flush();
+  std::exit(0);
+}
+
+void print_list_link(uint32_t game) {
+  out("history.cgi?log=");
+  out_decimal(game);
+}
+
+void print_replay_link(uint32_t game, int which, long long step) {
+  print_list_link(game);
+  out("&amp;game=");
+  out_decimal(which);
+  if (step > 0) {
+    out("&amp;move=");
+    out_decimal(step);
+  }
+}
+
+void KeptEntry::keep(const LogEntry& e) {
+  kind = e.kind;
+  time = e.time;
+  mover = e.mover;
+  owner = e.owner;
+  comment = e.comment;
+  x = e.x;
+  y = e.y;
+  count = e.count;
+}
+
+LogEntry KeptEntry::view() const {
+  LogEntry e;
+  e.kind = kind;
+  e.time = time;
+  e.mover = mover;
+  e.owner = owner;
+  e.comment = comment;
+  e.x = x;
+  e.y = y;
+  e.count = count;
+  return e;
+}
+
+namespace {
+
+void print_cell_name(const LogEntry& e) {
+  out(" (");
+  out_decimal(e.x + 1);
+  out(",");
+  out_decimal(e.y + 1);
+  out(") ");
+}
+
+}  // namespace
+
+void print_entry_text(const LogEntry& e) {
+  out_html_txt(e.time);
+  if (e.kind == EntryKind::start || e.kind == EntryKind::end) {
+    if (!e.time.empty()) out(" ");
+    out(e.kind == EntryKind::start ? H_START : H_END);
+    return;
+  }
+  out(" ");
+  out_player_text(e.mover);
+  if (e.kind == EntryKind::lay_mine) {
+    out(" ");
+    out(H_LAY_MINE);
+  } else {
+    print_cell_name(e);
+  }
+  switch (e.kind) {
+    case EntryKind::claim:
+      out(H_CLAIM);
+      out_decimal(e.count);
+      break;
+    case EntryKind::claim_own_mine: out(H_SELF_BLAST); break;
+    case EntryKind::claim_mine:
+      out_player_text(e.owner);
+      out(H_MINE_OF);
+      break;
+    case EntryKind::lay_on_own_mine: out(H_LAY_SELF_BLAST); break;
+    case EntryKind::lay_on_mine:
+      out(H_LAY_ON_MINE);
+      out_player_text(e.owner);
+      out(H_MINE_OF);
+      break;
+    default: break;
+  }
+  out(" \xa1\xd6");  // 「
+  out_player_text(e.comment);
+  out("\xa1\xd7");  // 」
+}
+
+void print_fault_text(std::size_t number, ReplayFault fault, DamageKind damage, int replayed_count) {
+  out_decimal(static_cast<long long>(number));
+  out(H_STOPPED_AT);
+  switch (fault) {
+    case ReplayFault::damaged:
+      out(damage == DamageKind::line_too_long ? H_F_LINE_TOO_LONG
+          : damage == DamageKind::cut_short   ? H_F_CUT_SHORT
+                                              : H_F_DAMAGED);
+      break;
+    case ReplayFault::no_start: out(H_F_NO_START); break;
+    case ReplayFault::second_start: out(H_F_SECOND_START); break;
+    case ReplayFault::after_end: out(H_F_AFTER_END); break;
+    case ReplayFault::unknown_owner: out(H_F_UNKNOWN_OWNER); break;
+    case ReplayFault::owner_is_mover: out(H_F_OWNER_IS_MOVER); break;
+    case ReplayFault::not_claimable: out(H_F_NOT_CLAIMABLE); break;
+    case ReplayFault::not_minable: out(H_F_NOT_MINABLE); break;
+    case ReplayFault::no_own_cell: out(H_F_NO_OWN_CELL); break;
+    case ReplayFault::count_differs:
+      out(H_F_COUNT_DIFFERS);
+      out_decimal(replayed_count);
+      break;
+    case ReplayFault::too_many_players: out(H_F_TOO_MANY); break;
+    case ReplayFault::none: break;
+  }
+}
+
+std::vector<Standing> standings(const std::vector<std::string>& names, const std::vector<int>& icons,
+                                const std::vector<int>& cells) {
+  std::vector<Standing> s;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    s.push_back({names[i], i < icons.size() ? icons[i] : 0, i < cells.size() ? cells[i] : 0});
+  std::stable_sort(s.begin(), s.end(), [](const Standing& a, const Standing& b) { return a.cells > b.cells; });
+  return s;
+}
+
+void print_image_path(int image) {
+  char text[DECIMAL_TEXT_MAX];
+  out("gifs/");
+  out(std::string_view(text, format_decimal(text, image, 2)));
+  out(".gif");
+}

@@ -1,0 +1,48 @@
+#pragma once
+// What the history's pages share: the CGI header with a status, the error
+// page, the wording of an entry and of a fault, and the standings.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "history/log_entry.h"
+#include "history/replay.h"
+
+// "Status:" (when not 200) and "Content-type" with the page's charset.
+void print_history_header(int status);
+
+// The error page "h_error.html" with the status and the message; ends the
+// process with status 0.
+[[noreturn]] void history_error_page(int status, std::string_view message, uint32_t game);
+
+// The addresses of the pages.
+void print_list_link(uint32_t game);
+void print_replay_link(uint32_t game, int which, long long step = 0);  // step 0: the last
+
+// An entry kept beyond the parser's callback.
+struct KeptEntry {
+  EntryKind kind = EntryKind::damaged;
+  std::string time, mover, owner, comment;
+  int x = -1, y = -1, count = 0;
+  void keep(const LogEntry& e);
+  LogEntry view() const;
+};
+
+// What happened in the entry, as element content: names and comments as
+// player text, never the host.
+void print_entry_text(const LogEntry& e);
+// Why the replay stopped at entry `number`.
+void print_fault_text(std::size_t number, ReplayFault fault, DamageKind damage, int replayed_count);
+
+struct Standing {
+  std::string name;
+  int icon = 0;
+  int cells = 0;
+};
+// Highest first; equal counts in the order the players first moved.
+std::vector<Standing> standings(const std::vector<std::string>& names, const std::vector<int>& icons,
+                                const std::vector<int>& cells);
+// "gifs/NN.gif" of a cell or icon image number.
+void print_image_path(int image);

@@ -1,0 +1,133 @@
+#include "history/list_page.h"
+
+#include <string_view>
+
+#include "history/game_snapshot.h"
+#include "history/game_summary.h"
+#include "history/history_messages.h"
+#include "history/history_page.h"
+#include "history/history_request.h"
+#include "page/output.h"
+#include "page/template.h"
+
+namespace {
+
+struct ListPage {
+  uint32_t game;
+  GameSnapshot* snapshot;
+};
+
+void print_standings(const GameSummary& s, const std::vector<int>& icons) {
+  out("<ol class=\"standings-list\">\n");
+  int place = 0, previous = -1, position = 0;
+  for (const Standing& st : standings(s.names, icons, s.cells)) {
+    ++position;
+    if (st.cells != previous) place = position;
+    previous = st.cells;
+    out("<li><span class=\"place\">");
+    out_decimal(place);
+    out(H_PLACE);
+    out("</span> <img src=\"");
+    print_image_path(st.icon);
+    out("\" width=\"24\" height=\"24\" alt=\"\"> ");
+    out_player_text(st.name);
+    out(" <span class=\"cells\">");
+    out_decimal(st.cells);
+    out(H_CELLS_UNIT);
+    out("</span></li>\n");
+  }
+  out("</ol>\n");
+}
+
+void print_summary(const ListPage& page, int which, const GameSummary& s) {
+  out("<section class=\"game-summary\" aria-labelledby=\"game-");
+  out_decimal(which);
+  out("\">\n<h2 id=\"game-");
+  out_decimal(which);
+  out("\">");
+  if (which == 0) {
+    out(H_CURRENT_GAME);
+  } else {
+    out_decimal(which);
+    out(H_L_ARCHIVE_SUFFIX);
+  }
+  out("</h2>\n<dl class=\"times\">\n<dt>");
+  out(H_L_START);
+  out("</dt><dd>");
+  out_html_txt(s.start_time);
+  out("</dd>\n<dt>");
+  out(H_L_END);
+  out("</dt><dd>");
+  out(s.ended ? H_ENDED : H_IN_PROGRESS);
+  if (!s.last_time.empty()) {
+    out(" (");
+    out(H_LAST_MOVE);
+    out(" ");
+    out_html_txt(s.last_time);
+    out(")");
+  }
+  out("</dd>\n<dt>");
+  out(H_L_MOVES);
+  out("</dt><dd>");
+  out_decimal(static_cast<long long>(s.moves));
+  out(H_MOVES_UNIT);
+  out("</dd>\n<dt>");
+  out(H_L_PLAYERS);
+  out("</dt><dd>");
+  out_decimal(static_cast<long long>(s.names.size()));
+  out(H_PLAYERS_UNIT);
+  out("</dd>\n</dl>\n");
+  print_standings(s, icons_for(s.names, *page.snapshot, which == 0));
+  if (s.fault != ReplayFault::none) {
+    out("<p class=\"check bad\">");
+    print_fault_text(s.fault_entry, s.fault, s.damage, s.replayed_count);
+    out("</p>\n");
+  }
+  out("<p><a href=\"");
+  print_replay_link(page.game, which);
+  out("\">");
+  out(H_L_REPLAY);
+  out("</a></p>\n</section>\n");
+}
+
+void print_games(const ListPage& page) {
+  bool any = false;
+  for (int which = 0; which <= MAX_ARCHIVE; ++which) {
+    LogOpening opening = open_game_log(page.game, which);
+    if (opening.fault != LogOpenFault::none) continue;
+    GameSummary s = summarize_game(opening.log, page.snapshot->mine_range);
+    close_game_log(opening.log);
+    print_summary(page, which, s);
+    any = true;
+  }
+  if (!any) {
+    out("<p>");
+    out(H_L_NO_GAMES);
+    out("</p>\n");
+  }
+}
+
+struct ListPlaceholder {
+  std::string_view name;
+  void (*print)(const ListPage& page);
+};
+
+constexpr ListPlaceholder LIST_PLACEHOLDERS[] = {
+    {"game", [](const ListPage& p) { out_decimal(p.game); }},
+    {"reload", [](const ListPage& p) { print_reload_link(static_cast<int>(p.game)); }},
+    {"history", [](const ListPage& p) { print_list_link(p.game); }},
+    {"games", print_games},
+};
+
+}  // namespace
+
+void history_list_page(uint32_t game) {
+  GameSnapshot snapshot;
+  if (!open_game_snapshot(game, snapshot)) history_error_page(404, H_NO_GAME, game);
+  print_history_header(200);
+  const ListPage page{game, &snapshot};
+  print_template("h_list.html", "h_list.html", [&](std::string_view name) {
+    return fill_placeholder(LIST_PLACEHOLDERS, name, page);
+  });
+  close_game_snapshot(snapshot);
+}

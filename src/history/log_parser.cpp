@@ -1,0 +1,241 @@
+#include "history/log_entry.h"
+
+namespace {
+
+// The entries' fixed words, EUC-JP, as the game writes them.
+constexpr std::string_view RULE = "---------------------------------";  // 33 hyphens
+constexpr std::string_view START_WORDS = " \xa5\xb2\xa1\xbc\xa5\xe0\xb3\xab\xbb\xcf";  // " ゲーム開始"
+constexpr std::string_view END_LINE = "\xa5\xb2\xa1\xbc\xa5\xe0\xbd\xaa\xce\xbb\xa1\xa3";  // ゲーム終了。
+constexpr std::string_view HOST = " host : ";
+constexpr std::string_view CLAIM_WORD = "\xc3\xa5\xbc\xe8:";  // 奪取:
+constexpr std::string_view OWN_MINE_WORD = "\xbc\xab\xc7\xfa ";  // 自爆 (and the second blank)
+constexpr std::string_view MINE_STEP = "\xa4\xce\xc3\xcf\xcd\xeb\xa4\xf2\xc6\xa7\xa4\xe0";  // の地雷を踏む
+constexpr std::string_view LAY_WORD = "\xc3\xcf\xcd\xeb\xa4\xf2\xc0\xdf\xc3\xd6";  // 地雷を設置
+// 自分の地雷で自爆
+constexpr std::string_view LAY_OWN_WORD =
+    "\xbc\xab\xca\xac\xa4\xce\xc3\xcf\xcd\xeb\xa4\xc7\xbc\xab\xc7\xfa";
+// 地雷を設置しようとして逆に
+constexpr std::string_view LAY_ON_WORD =
+    "\xc3\xcf\xcd\xeb\xa4\xf2\xc0\xdf\xc3\xd6\xa4\xb7\xa4\xe8\xa4\xa6\xa4\xc8\xa4\xb7\xa4\xc6"
+    "\xb5\xd5\xa4\xcb";
+constexpr std::string_view OPEN_QUOTE = "\xa1\xd6";   // 「
+constexpr std::string_view CLOSE_QUOTE = "\xa1\xd7";  // 」
+constexpr std::size_t MOVE_TIME_SIZE = 11;            // "%m/%d %H:%M"
+
+// Bytes of the EUC-JP character that starts with `lead`.
+std::size_t char_size(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  return lead == 0x8f ? 3 : 2;
+}
+
+// The first place where `needle` starts on a character boundary, so that
+// the second byte of one character and the first of the next never match.
+std::size_t find_aligned(std::string_view text, std::string_view needle) {
+  for (std::size_t i = 0; i + needle.size() <= text.size();
+       i += char_size(static_cast<unsigned char>(text[i]))) {
+    if (text.compare(i, needle.size(), needle) == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// "MM/DD HH:MM", digits where digits stand.
+bool move_time(std::string_view t) {
+  if (t.size() != MOVE_TIME_SIZE) return false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char want = i == 2 ? '/' : i == 5 ? ' ' : i == 8 ? ':' : '0';
+    if (want == '0' ? !digit(t[i]) : t[i] != want) return false;
+  }
+  return true;
+}
+
+bool take(std::string_view& s, std::string_view prefix) {
+  if (s.substr(0, prefix.size()) != prefix) return false;
+  s.remove_prefix(prefix.size());
+  return true;
+}
+
+// A number of `min` to `max` digits; false when there is none.
+bool take_number(std::string_view& s, std::size_t min, std::size_t max, int& value) {
+  std::size_t n = 0;
+  int v = 0;
+  while (n < s.size() && n < max + 1 && digit(s[n])) v = v * 10 + (s[n++] - '0');
+  if (n < min || n > max) return false;
+  value = v;
+  s.remove_prefix(n);
+  return true;
+}
+
+// A coordinate as "%02u" prints 1..15.
+bool take_coordinate(std::string_view& s, std::string_view label, int& zero_based) {
+  int v = 0;
+  if (!take(s, label) || !take_number(s, 2, 2, v) || v < 1 || v > 15) return false;
+  zero_based = v - 1;
+  return true;
+}
+
+// The mine owner's name before "の地雷を踏む host : ".
+bool take_owner(std::string_view s, LogEntry& e) {
+  static const std::string tail = std::string(MINE_STEP) + std::string(HOST);
+  std::size_t at = find_aligned(s, tail);
+  if (at == 0 || at == std::string_view::npos) return false;
+  e.owner = s.substr(0, at);
+  return true;
+}
+
+// What a move's first line says after its cell.
+bool parse_cell_event(std::string_view s, LogEntry& e) {
+  if (take(s, CLAIM_WORD)) {
+    e.kind = EntryKind::claim;
+    return take_number(s, 2, 3, e.count) && take(s, " ") && take(s, HOST);
+  }
+  if (take(s, OWN_MINE_WORD)) {
+    e.kind = EntryKind::claim_own_mine;
+    return take(s, HOST);
+  }
+  if (take(s, LAY_OWN_WORD)) {
+    e.kind = EntryKind::lay_on_own_mine;
+    return take(s, HOST);
+  }
+  if (take(s, LAY_ON_WORD)) {
+    e.kind = EntryKind::lay_on_mine;
+    return take_owner(s, e);
+  }
+  e.kind = EntryKind::claim_mine;
+  return take_owner(s, e);
+}
+
+// "NAME「COMMENT」"
+bool parse_name_line(std::string_view s, LogEntry& e) {
+  std::size_t open = find_aligned(s, OPEN_QUOTE);
+  if (open == 0 || open == std::string_view::npos) return false;
+  std::string_view rest = s.substr(open + OPEN_QUOTE.size());
+  if (rest.size() < CLOSE_QUOTE.size() || rest.substr(rest.size() - CLOSE_QUOTE.size()) != CLOSE_QUOTE)
+    return false;
+  e.mover = s.substr(0, open);
+  e.comment = rest.substr(0, rest.size() - CLOSE_QUOTE.size());
+  return true;
+}
+
+}  // namespace
+
+bool LogParser::parse_move_header(std::string_view text, LogEntry& e) {
+  if (text.size() < MOVE_TIME_SIZE + 1 || !move_time(text.substr(0, MOVE_TIME_SIZE)) ||
+      text[MOVE_TIME_SIZE] != ' ')
+    return false;
+  e.time = text.substr(0, MOVE_TIME_SIZE);
+  std::string_view s = text.substr(MOVE_TIME_SIZE + 1);
+  if (take(s, LAY_WORD)) {
+    e.kind = EntryKind::lay_mine;
+    return take(s, HOST);
+  }
+  return take_coordinate(s, "x:", e.x) && take_coordinate(s, " y:", e.y) && take(s, " ") &&
+         parse_cell_event(s, e);
+}
+
+void LogParser::emit(LogEntry& e) {
+  e.number = next_number_++;
+  if (e.kind == EntryKind::damaged) stopped_ = true;
+  sink_(e);
+}
+
+void LogParser::damage(DamageKind why) {
+  LogEntry e;
+  e.kind = EntryKind::damaged;
+  e.damage = why;
+  emit(e);
+}
+
+void LogParser::line(std::string_view text) {
+  LogEntry e;
+  switch (expect_) {
+    case Expect::entry:
+      if (text.empty()) {
+        expect_ = Expect::move_or_end;
+      } else if (text == RULE) {
+        expect_ = Expect::start_time;
+      } else {
+        damage(DamageKind::foreign_line);
+      }
+      return;
+    case Expect::move_or_end:
+      if (text == END_LINE) {
+        e.kind = EntryKind::end;
+        expect_ = Expect::entry;
+        emit(e);
+      } else {
+        held_.assign(text);  // the entry's views point into it
+        header_ = LogEntry{};
+        if (!parse_move_header(held_, header_)) {
+          damage(DamageKind::foreign_line);
+          return;
+        }
+        expect_ = Expect::name_line;
+      }
+      return;
+    case Expect::name_line:
+      e = header_;
+      if (!parse_name_line(text, e)) {
+        damage(DamageKind::foreign_line);
+        return;
+      }
+      expect_ = Expect::entry;
+      emit(e);
+      return;
+    case Expect::start_time:
+      if (text.size() <= START_WORDS.size() ||
+          text.substr(text.size() - START_WORDS.size()) != START_WORDS) {
+        damage(DamageKind::foreign_line);
+        return;
+      }
+      held_.assign(text.substr(0, text.size() - START_WORDS.size()));
+      expect_ = Expect::start_rule;
+      return;
+    case Expect::start_rule:
+      if (text != RULE) {
+        damage(DamageKind::foreign_line);
+        return;
+      }
+      e.kind = EntryKind::start;
+      e.time = held_;
+      expect_ = Expect::entry;
+      emit(e);
+      return;
+  }
+}
+
+void LogParser::feed(std::string_view bytes) {
+  while (!bytes.empty() && !stopped_) {
+    std::size_t nl = bytes.find('\n');
+    std::string_view piece = bytes.substr(0, nl);
+    if (!overlong_ && pending_.size() + piece.size() <= LOG_LINE_MAX) {
+      pending_.append(piece);
+    } else {
+      overlong_ = true;  // the rest of this line is skipped, never held
+    }
+    if (nl == std::string_view::npos) return;
+    bytes.remove_prefix(nl + 1);
+    if (overlong_) {
+      damage(DamageKind::line_too_long);
+      return;
+    }
+    line(pending_);
+    pending_.clear();
+  }
+}
+
+void LogParser::finish() {
+  if (stopped_) return;
+  if (overlong_) {
+    damage(DamageKind::line_too_long);
+  } else if (!pending_.empty() || expect_ != Expect::entry) {
+    damage(DamageKind::cut_short);  // the game ends every entry with a line end
+  }
+}
+
+void parse_log(std::string_view bytes, const LogParser::EntrySink& entry) {
+  LogParser parser(entry);
+  parser.feed(bytes);
+  parser.finish();
+}

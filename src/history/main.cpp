@@ -1,0 +1,38 @@
+// history.cgi: the game's past games from its logs, a list and a replay.
+// One process per GET request, beside game.cgi in the same directory; it
+// reads the game's data file and logs under their shared locks and writes
+// nothing.
+
+#include <cstdlib>
+#include <string>
+
+#include "history/history_messages.h"
+#include "history/history_page.h"
+#include "history/history_request.h"
+#include "history/list_page.h"
+#include "history/replay_page.h"
+#include "request/form.h"
+
+int main() {
+  const char* method = std::getenv("REQUEST_METHOD");
+  // The body of a request we refuse is never read.
+  const std::string_view m = method == nullptr ? "" : method;
+  if (m != "GET" && m != "HEAD") history_error_page(405, H_BAD_METHOD, 1);
+  // GET and HEAD alike carry the request in the query string alone.
+  const char* query = std::getenv("QUERY_STRING");
+  static std::string text = query == nullptr ? "" : query;
+  form_field_count = split_form(text.data(), &form_fields);
+  ParsedRequest p = parse_history_request(m, form_fields, form_field_count);
+  switch (p.fault) {
+    case RequestFault::none: break;
+    case RequestFault::bad_method: history_error_page(405, H_BAD_METHOD, 1);
+    case RequestFault::bad_parameter: history_error_page(400, H_BAD_PARAMETER, 1);
+    case RequestFault::no_game_number: history_error_page(404, H_NO_GAME, 1);
+    case RequestFault::no_archive: history_error_page(404, H_NO_ARCHIVE, p.request.log);
+  }
+  if (p.request.game)
+    history_replay_page(p.request.log, *p.request.game, p.request.move);
+  else
+    history_list_page(p.request.log);
+  return 0;
+}

@@ -1,0 +1,127 @@
+#include "history/replay.h"
+
+#include <cstring>
+
+#include "game/board_rules.h"
+#include "game/capture.h"
+#include "game/cell_code.h"
+#include "game/mine_rules.h"
+
+int Replay::count_cells(int slot) const {
+  int n = 0;
+  for (int8_t c : game_header.map) n += c == slot;
+  return n;
+}
+
+Replay::Replay(int mine_range) {
+  reset_game_state();
+  game_header.mine_range = mine_range;
+}
+
+int Replay::slot_of(std::string_view name, bool may_add) {
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    if (names_[i] == name) return static_cast<int>(i) + 1;
+  if (!may_add || names_.size() >= MAX_PLAYERS) return 0;
+  names_.emplace_back(name);
+  game_header.player_count = static_cast<int32_t>(names_.size());
+  set_field_text(player_table[names_.size()].name, name);
+  return static_cast<int>(names_.size());
+}
+
+ReplayStep Replay::apply(const LogEntry& e) {
+  std::memcpy(previous_, game_header.map, sizeof previous_);
+  switch (e.kind) {
+    case EntryKind::damaged:
+      return {ReplayFault::damaged};
+    case EntryKind::start:
+      if (e.number != 1) return {ReplayFault::second_start};
+      clear_board();
+      started_ = true;
+      return {};
+    case EntryKind::end:
+      if (!started_) return {ReplayFault::no_start};
+      if (ended_) return {ReplayFault::after_end};
+      ended_ = true;
+      return {};
+    default:
+      break;
+  }
+  if (!started_) return {ReplayFault::no_start};
+  if (ended_) return {ReplayFault::after_end};
+  int mover = slot_of(e.mover, true);
+  if (mover == 0) return {ReplayFault::too_many_players};
+  // The rules read the score of the mover alone (a player with no cell
+  // claims by other rules and lays no mine): counted for the mover only.
+  player_table[mover].score = count_cells(mover);
+  ReplayStep step = apply_move(e, mover);
+  if (step.fault != ReplayFault::none) {
+    std::memcpy(game_header.map, previous_, sizeof previous_);
+  }
+  return step;
+}
+
+ReplayStep Replay::apply_move(const LogEntry& e, int mover) {
+  switch (e.kind) {
+    case EntryKind::claim: {
+      if (!can_claim(e.x, e.y, mover)) return {ReplayFault::not_claimable};
+      board_cell(e.x, e.y) = static_cast<int8_t>(mover);
+      int captured = capture_all(e.x, e.y, mover);
+      if (captured != e.count) return {ReplayFault::count_differs, captured};
+      return {};
+    }
+    case EntryKind::lay_mine:
+      if (player_table[mover].score == 0) return {ReplayFault::no_own_cell};
+      ++hidden_[mover];
+      return {};
+    case EntryKind::claim_own_mine:
+      return blast(mover, e, true, true);
+    case EntryKind::claim_mine:
+      return blast(mover, e, true, false);
+    case EntryKind::lay_on_own_mine:
+      return blast(mover, e, false, true);
+    case EntryKind::lay_on_mine:
+      return blast(mover, e, false, false);
+    default:
+      return {ReplayFault::damaged};
+  }
+}
+
+// A hidden mine goes off at the entry's cell: the game's own tests of the
+// move, then its blast. The replayed cell holds what the mine hid (empty or
+// a crater), never a start cell or an owned one.
+ReplayStep Replay::blast(int mover, const LogEntry& e, bool by_claim, bool own) {
+  int owner = mover;
+  if (!own) {
+    owner = slot_of(e.owner, false);
+    if (owner == mover) return {ReplayFault::owner_is_mover};
+  }
+  if (owner == 0 || hidden_[owner] == 0) return {ReplayFault::unknown_owner};
+  const int code = board_cell(e.x, e.y);
+  const bool could_hide = code == CELL_EMPTY || code == CELL_CRATER;
+  if (by_claim && !(could_hide && can_claim(e.x, e.y, mover))) return {ReplayFault::not_claimable};
+  if (!by_claim && !(could_hide && can_lay_mine(e.x, e.y, mover))) return {ReplayFault::not_minable};
+  explode(mover, owner, e.x, e.y);
+  --hidden_[owner];
+  // A claim hands the mine's cell to another owner; every other blast leaves a crater.
+  board_cell(e.x, e.y) = static_cast<int8_t>(by_claim && !own ? owner : CELL_CRATER);
+  return {};
+}
+
+int first_differing_cell(const int8_t* file_board, const std::vector<std::string>& file_names,
+                         const int8_t* replayed, const std::vector<std::string>& replayed_names) {
+  for (int i = 0; i < BOARD_CELLS; ++i) {
+    const int f = file_board[i], r = replayed[i];
+    bool same;
+    if (is_mine_cell(f)) {
+      same = r == CELL_EMPTY || r == CELL_CRATER;
+    } else if (is_player_cell(f)) {
+      same = is_player_cell(r) && static_cast<std::size_t>(f) <= file_names.size() &&
+             static_cast<std::size_t>(r) <= replayed_names.size() &&
+             file_names[f - 1] == replayed_names[r - 1];
+    } else {
+      same = f == r;
+    }
+    if (!same) return i;
+  }
+  return -1;
+}

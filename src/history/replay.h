@@ -1,0 +1,73 @@
+#pragma once
+// Replays a game's log entry by entry with the game's own rules (claims with
+// their captures, blasts, start cells restored) from the clear board of the
+// start entry. Players are known by name: the log names them, in the order
+// of their first move, and the replay gives them the slots 1, 2, ... in that
+// order. Hidden mines are not on the replayed board (their cells are not
+// logged); a hidden mine's cell shows as empty or as a crater.
+//
+// The replay works on the process-wide board (store/game_state.h), which
+// the rules read; one replay at a time.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "history/log_entry.h"
+#include "store/game_state.h"
+
+// Why an entry cannot be followed.
+enum class ReplayFault {
+  none,
+  damaged,            // no entry the game writes (LogEntry::damage says how)
+  no_start,           // a move before any start
+  second_start,       // a start after the first entry
+  after_end,          // an entry after the end
+  unknown_owner,      // a mine's owner who has no hidden mine
+  owner_is_mover,     // the owner named is the mover, which the game words otherwise
+  not_claimable,      // the rules forbid this claim on the replayed board
+  not_minable,        // the rules forbid this mine on the replayed board
+  no_own_cell,        // a mine laid by a player who owns no cell
+  count_differs,      // the replayed capture count is not the logged one
+  too_many_players,   // more names than the game has slots
+};
+
+struct ReplayStep {
+  ReplayFault fault = ReplayFault::none;
+  int replayed_count = 0;  // the count the rules gave, for count_differs
+};
+
+class Replay {
+ public:
+  explicit Replay(int mine_range);
+  // Applies the entry; on a fault the board stays as the last good step left it.
+  ReplayStep apply(const LogEntry& e);
+
+  const int8_t* board() const { return game_header.map; }
+  // The board as it was before the last apply.
+  const int8_t* previous_board() const { return previous_; }
+  const std::vector<std::string>& names() const { return names_; }
+  // The cells that the slot (1-based) owns now.
+  int cells_of(int slot) const { return count_cells(slot); }
+  bool started() const { return started_; }
+  bool ended() const { return ended_; }
+
+ private:
+  int slot_of(std::string_view name, bool may_add);
+  int count_cells(int slot) const;
+  ReplayStep apply_move(const LogEntry& e, int mover);
+  ReplayStep blast(int mover, const LogEntry& e, bool by_claim, bool own);
+
+  std::vector<std::string> names_;
+  int hidden_[PLAYER_SLOTS] = {};  // mines laid and not yet set off
+  int8_t previous_[BOARD_CELLS] = {};
+  bool started_ = false;
+  bool ended_ = false;
+};
+
+// The first cell, as map index, at which the data file's board differs from
+// the replayed one, or -1. A file cell of slot s must be a replayed cell of
+// the player named as slot s is; a hidden mine stands for an empty cell or a
+// crater. `file_names` holds the names of the file's slots 1..player_count.
+int first_differing_cell(const int8_t* file_board, const std::vector<std::string>& file_names,
+                         const int8_t* replayed, const std::vector<std::string>& replayed_names);

@@ -1,0 +1,341 @@
+#include "history/replay_page.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/cell_code.h"
+#include "history/game_logs.h"
+#include "history/game_snapshot.h"
+#include "history/history_messages.h"
+#include "history/history_page.h"
+#include "history/replay_script_data.h"
+#include "page/board_table.h"
+#include "page/output.h"
+#include "page/template.h"
+
+namespace {
+
+// A replay page lists every step and carries each step's changes for the
+// script: a log beyond this size is refused rather than sent as a page of
+// many megabytes. 20,000 entries of a real game take about 2.5 MB.
+constexpr std::size_t REPLAY_LOG_MAX = 4u << 20;
+
+struct ReplayView {
+  uint32_t game = 0;
+  int which = 0;
+  long long step = 0;          // the step shown; 0 when the log has none
+  std::size_t last_good = 0;   // the last entry that replayed
+  std::size_t fault_entry = 0; // where the replay stopped, 0 when it did not
+  ReplayFault fault = ReplayFault::none;
+  DamageKind damage = DamageKind::none;
+  int replayed_count = 0;
+  int8_t board[BOARD_CELLS] = {};   // at the step
+  int8_t before[BOARD_CELLS] = {};  // at the step before it
+  KeptEntry entry;                  // the step's entry
+  std::vector<std::string> names;   // every player of the replayed part
+  std::vector<int> icons;
+  std::vector<int> cells;           // each player's cells at the step
+  bool board_checked = false;       // the current game's data file was compared
+  int differing_cell = -1;
+  GameLog log;
+};
+
+// The first pass: the replay to its end, keeping the step to be shown.
+void replay_whole(ReplayView& v, const GameSnapshot& snapshot, std::optional<long long> wanted) {
+  Replay replay(snapshot.mine_range);
+  LogParser parser([&](const LogEntry& e) {
+    if (v.fault != ReplayFault::none) return;
+    ReplayStep step = replay.apply(e);
+    if (step.fault != ReplayFault::none) {
+      v.fault = step.fault;
+      v.fault_entry = e.number;
+      v.damage = e.damage;
+      v.replayed_count = step.replayed_count;
+      return;
+    }
+    v.last_good = e.number;
+    if (wanted && *wanted != static_cast<long long>(e.number)) return;
+    v.step = static_cast<long long>(e.number);
+    std::memcpy(v.board, replay.board(), sizeof v.board);
+    std::memcpy(v.before, replay.previous_board(), sizeof v.before);
+    v.entry.keep(e);
+    v.cells.clear();
+    for (std::size_t i = 1; i <= replay.names().size(); ++i) v.cells.push_back(replay.cells_of(static_cast<int>(i)));
+  });
+  if (!stream_game_log(v.log, parser) && v.fault == ReplayFault::none) {
+    v.fault = ReplayFault::damaged;
+    v.fault_entry = v.last_good + 1;
+    v.damage = DamageKind::cut_short;
+  }
+  v.names = replay.names();
+  v.icons = icons_for(v.names, snapshot, v.which == 0);
+  v.cells.resize(v.names.size(), 0);
+  if (v.which == 0 && v.fault == ReplayFault::none && v.last_good > 0) {
+    v.board_checked = true;
+    v.differing_cell =
+        first_differing_cell(snapshot.board, snapshot.names, replay.board(), replay.names());
+  }
+}
+
+int image_of(const ReplayView& v, int code) {
+  if (is_player_cell(code)) return static_cast<std::size_t>(code) <= v.icons.size() ? v.icons[code - 1] : 0;
+  return cell_image(code);
+}
+
+bool blast_kind(EntryKind k) {
+  return k == EntryKind::claim_own_mine || k == EntryKind::claim_mine || k == EntryKind::lay_on_own_mine ||
+         k == EntryKind::lay_on_mine;
+}
+
+void print_cell_alt(const ReplayView& v, int x, int y, int code) {
+  out_decimal(x + 1);
+  out(H_COL);
+  out_decimal(y + 1);
+  out(H_ROW);
+  out(" ");
+  if (is_player_cell(code) && static_cast<std::size_t>(code) <= v.names.size())
+    out_html_attr(v.names[code - 1]);
+  else if (code == CELL_START)
+    out(H_CELL_START);
+  else if (code == CELL_CRATER)
+    out(H_CELL_CRATER);
+  else
+    out(H_CELL_EMPTY);
+}
+
+const char* cell_mark(const ReplayView& v, int x, int y) {
+  const int i = x * BOARD_SIZE + y;
+  if (v.entry.x == x && v.entry.y == y) return "last";
+  if (v.board[i] == v.before[i]) return nullptr;
+  return blast_kind(v.entry.kind) ? "blasted" : "captured";
+}
+
+// The board as the game page draws it, with no clickable cell; the step's
+// cell and the cells it changed carry a class.
+void print_replay_board(const ReplayView& v) {
+  out("<table cellspacing=\"0\" cellpadding=\"0\">\n<tr align=\"center\"><td></td>");
+  for (int column = 1; column <= BOARD_SIZE; ++column) {
+    out("<td><font size=\"1\">");
+    out_decimal(column);
+    out("</font></td>");
+  }
+  out("</tr>\n");
+  for (int y = 0; y < BOARD_SIZE; ++y) {
+    out("<tr>\n<td valign=\"middle\"><font size=\"1\">");
+    out_decimal(y + 1);
+    out("</font></td>\n");
+    for (int x = 0; x < BOARD_SIZE; ++x) {
+      const int code = v.board[x * BOARD_SIZE + y];
+      out("<td><img id=\"c");
+      out_decimal(x * BOARD_SIZE + y);
+      out("\" src=\"");
+      print_image_path(image_of(v, code));
+      out("\" width=\"32\" height=\"32\" alt=\"");
+      print_cell_alt(v, x, y, code);
+      out("\"");
+      if (const char* mark = cell_mark(v, x, y)) {
+        out(" class=\"");
+        out(mark);
+        out("\"");
+      }
+      out("></td>\n");
+    }
+    out("</tr>\n");
+  }
+  out("</table>\n");
+}
+
+void print_standings_table(const ReplayView& v) {
+  out("<table class=\"standings\">\n<thead><tr><th scope=\"col\">");
+  out(H_T_PLACE);
+  out("</th><th scope=\"col\">");
+  out(H_T_ICON);
+  out("</th><th scope=\"col\">");
+  out(H_T_NAME);
+  out("</th><th scope=\"col\">");
+  out(H_T_CELLS);
+  out("</th></tr></thead>\n<tbody id=\"standings-rows\">\n");
+  std::vector<int> slot_cells = v.cells;
+  int place = 0, previous = -1, position = 0;
+  for (const Standing& st : standings(v.names, v.icons, slot_cells)) {
+    ++position;
+    if (st.cells != previous) place = position;
+    previous = st.cells;
+    out("<tr><td>");
+    out_decimal(place);
+    out("</td><td><img src=\"");
+    print_image_path(st.icon);
+    out("\" width=\"32\" height=\"32\" alt=\"\"></td><td>");
+    out_player_text(st.name);
+    out("</td><td>");
+    out_decimal(st.cells);
+    out("</td></tr>\n");
+  }
+  out("</tbody>\n</table>\n");
+}
+
+void print_step_text(const ReplayView& v) {
+  if (v.step == 0) {
+    out(H_NO_ENTRIES);
+    return;
+  }
+  out_decimal(v.step);
+  out(H_NAV_STEP);
+  out(" / ");
+  out(H_STEP_ALL);
+  out_decimal(static_cast<long long>(v.last_good));
+  out(H_MOVES_UNIT);
+  out(": ");
+  print_entry_text(v.entry.view());
+}
+
+void print_check(const ReplayView& v) {
+  if (v.fault != ReplayFault::none) {
+    out("<p class=\"check bad\">");
+    print_fault_text(v.fault_entry, v.fault, v.damage, v.replayed_count);
+    out("</p>\n");
+    return;
+  }
+  out("<p class=\"check\">");
+  out(H_CHECK_OK);
+  out("</p>\n");
+  if (!v.board_checked) return;
+  if (v.differing_cell < 0) {
+    out("<p class=\"check\">");
+    out(H_CHECK_BOARD_OK);
+  } else {
+    out("<p class=\"check bad\">");
+    out(H_CHECK_BOARD_DIFFERS);
+    out(" (");
+    out_decimal(v.differing_cell / BOARD_SIZE + 1);
+    out(",");
+    out_decimal(v.differing_cell % BOARD_SIZE + 1);
+    out(")");
+  }
+  out("</p>\n");
+}
+
+// Always a link, so that the script can move it; one that would stay on
+// the step shown is marked as off.
+void print_nav_link(const ReplayView& v, long long to, const char* rel, const char* text) {
+  const long long last = static_cast<long long>(v.last_good);
+  if (to > last) to = last;
+  if (to < 1) to = 1;
+  out("<li><a data-nav=\"");
+  out(rel);
+  out("\" href=\"");
+  print_replay_link(v.game, v.which, to);
+  out("\"");
+  if (to == v.step) out(" class=\"nav-off\" aria-disabled=\"true\"");
+  out(">");
+  out(text);
+  out("</a></li>\n");
+}
+
+void print_nav(const ReplayView& v) {
+  if (v.step == 0) return;
+  out("<ul class=\"nav step-nav\">\n");
+  print_nav_link(v, 1, "first", H_NAV_FIRST);
+  print_nav_link(v, v.step - 1, "prev", H_NAV_PREV);
+  print_nav_link(v, v.step + 1, "next", H_NAV_NEXT);
+  print_nav_link(v, static_cast<long long>(v.last_good), "last", H_NAV_LAST);
+  out("</ul>\n");
+  out("<form class=\"step-form\" method=\"get\" action=\"history.cgi\">\n"
+      "<input type=\"hidden\" name=\"log\" value=\"");
+  out_decimal(v.game);
+  out("\"><input type=\"hidden\" name=\"game\" value=\"");
+  out_decimal(v.which);
+  out("\">\n<label for=\"step-range\">");
+  out(H_NAV_LABEL);
+  out("</label> <input id=\"step-range\" name=\"move\" type=\"range\" min=\"1\" max=\"");
+  out_decimal(static_cast<long long>(v.last_good));
+  out("\" value=\"");
+  out_decimal(v.step);
+  out("\"> <output id=\"step-number\" for=\"step-range\">");
+  out_decimal(v.step);
+  out("</output> <button type=\"submit\">");
+  out(H_NAV_GO);
+  out("</button>\n</form>\n");
+}
+
+// The second pass: the list of the steps that replayed, each a link.
+void print_moves(const ReplayView& v) {
+  out("<ol id=\"moves\" class=\"moves\">\n");
+  LogParser parser([&](const LogEntry& e) {
+    if (e.number > v.last_good) return;
+    out("<li id=\"m");
+    out_decimal(static_cast<long long>(e.number));
+    out("\"><a href=\"");
+    print_replay_link(v.game, v.which, static_cast<long long>(e.number));
+    out("\"");
+    if (static_cast<long long>(e.number) == v.step) out(" aria-current=\"step\"");
+    out(">");
+    print_entry_text(e);
+    out("</a></li>\n");
+  });
+  (void)stream_game_log(v.log, parser);
+  out("</ol>\n");
+}
+
+struct ReplayPage {
+  ReplayView* view;
+  const GameSnapshot* snapshot;
+};
+
+struct ReplayPlaceholder {
+  std::string_view name;
+  void (*print)(const ReplayPage& page);
+};
+
+constexpr ReplayPlaceholder REPLAY_PLACEHOLDERS[] = {
+    {"game", [](const ReplayPage& p) { out_decimal(p.view->game); }},
+    {"reload", [](const ReplayPage& p) { print_reload_link(static_cast<int>(p.view->game)); }},
+    {"history", [](const ReplayPage& p) { print_list_link(p.view->game); }},
+    {"title",
+     [](const ReplayPage& p) {
+       if (p.view->which == 0) {
+         out(H_CURRENT_GAME);
+       } else {
+         out_decimal(p.view->which);
+         out(H_L_ARCHIVE_SUFFIX);
+       }
+     }},
+    {"step", [](const ReplayPage& p) { print_step_text(*p.view); }},
+    {"nav", [](const ReplayPage& p) { print_nav(*p.view); }},
+    {"map", [](const ReplayPage& p) { print_replay_board(*p.view); }},
+    {"standings", [](const ReplayPage& p) { print_standings_table(*p.view); }},
+    {"check", [](const ReplayPage& p) { print_check(*p.view); }},
+    {"moves", [](const ReplayPage& p) { print_moves(*p.view); }},
+    {"steps",
+     [](const ReplayPage& p) {
+       const ReplayView& v = *p.view;
+       print_replay_script_data(v.log, p.snapshot->mine_range, v.last_good, v.step, v.names, v.icons);
+     }},
+};
+
+}  // namespace
+
+void history_replay_page(uint32_t game, int which, std::optional<long long> step) {
+  GameSnapshot snapshot;
+  if (!open_game_snapshot(game, snapshot)) history_error_page(404, H_NO_GAME, game);
+  LogOpening opening = open_game_log(game, which);
+  if (opening.fault == LogOpenFault::missing) history_error_page(404, H_NO_ARCHIVE, game);
+  if (opening.fault != LogOpenFault::none) history_error_page(503, H_LOG_UNREADABLE, game);
+  if (opening.log.size > REPLAY_LOG_MAX) history_error_page(413, H_LOG_TOO_LARGE, game);
+  ReplayView view;
+  view.game = game;
+  view.which = which;
+  view.log = opening.log;
+  replay_whole(view, snapshot, step);
+  if (step && (*step < 1 || *step > static_cast<long long>(view.last_good)))
+    history_error_page(404, H_NO_STEP, game);
+  print_history_header(200);
+  const ReplayPage page{&view, &snapshot};
+  print_template("h_replay.html", "h_replay.html", [&](std::string_view name) {
+    return fill_placeholder(REPLAY_PLACEHOLDERS, name, page);
+  });
+  close_game_log(view.log);
+  close_game_snapshot(snapshot);
+}

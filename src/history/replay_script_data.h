@@ -1,0 +1,23 @@
+#pragma once
+// The replay's steps as data for the page's script, which steps through them
+// without a reload: JSON inside <script type="application/json">, escaped
+// for script data, so that no name can end the element or start markup.
+//
+// {"step":S,"last":L,"icons":[...],"names":[...],"steps":[[cell,blast,i,old,new,...],...]}
+// steps[k] is entry k+1: the cell it names (map index, -1 for none), 1 when
+// it was a blast, then each changed cell's map index with its code before
+// and after. icons[s-1] and names[s-1] belong to slot s of the replay.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "history/game_logs.h"
+
+void print_replay_script_data(const GameLog& log, int mine_range, std::size_t last_good, long long step,
+                              const std::vector<std::string>& names, const std::vector<int>& icons);
+
+// A JSON string for script data: quotes, backslashes, control characters
+// and < > & ' as \u escapes; EUC-JP bytes as they are.
+void out_script_string(std::string_view text);

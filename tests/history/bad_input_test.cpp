@@ -1,0 +1,89 @@
+// Requests that name no page of the history get a page with a status and a
+// Japanese message, never a crash and never another file.
+
+#include <string>
+#include <vector>
+
+#include "hand_made_log.h"
+#include "history_site.h"
+
+namespace {
+
+class BadInput : public HistorySite {
+ protected:
+  void SetUp() override {
+    HistorySite::SetUp();
+    site.write_file("bbsd0001.log", hand_log::start() + hand_log::claim(7, 7, 0, "taro"));
+    site.write_file("bbsd0001.log.1", hand_log::start());
+  }
+};
+
+struct BadRequest {
+  std::string query;
+  std::string status;
+  std::string message;
+};
+
+TEST_F(BadInput, EachGetsAStatusAndAMessage) {
+  const std::vector<BadRequest> cases = {
+      {"", "400", H_BAD_PARAMETER},
+      {"log=abc", "400", H_BAD_PARAMETER},
+      {"log=1&page=2", "400", H_BAD_PARAMETER},
+      {"log=1&log=1", "400", H_BAD_PARAMETER},
+      {"log=+1", "400", H_BAD_PARAMETER},
+      {"log=1&move=2", "400", H_BAD_PARAMETER},
+      {"log=1&game=-1", "400", H_BAD_PARAMETER},
+      {"log=1&game=..%2F..%2Fetc%2Fpasswd", "400", H_BAD_PARAMETER},
+      {"log=1&game=0&move=abc", "400", H_BAD_PARAMETER},
+      {"log=1&game=0&move=99999999999999999999", "400", H_BAD_PARAMETER},
+      {"log=1&game=0&move=", "400", H_BAD_PARAMETER},
+      {"log=0", "404", H_NO_GAME},
+      {"log=1001", "404", H_NO_GAME},
+      {"log=2", "404", H_NO_GAME},
+      {"log=2&game=0", "404", H_NO_GAME},
+      {"log=1&game=10", "404", H_NO_ARCHIVE},
+      {"log=1&game=3", "404", H_NO_ARCHIVE},
+      {"log=1&game=0&move=0", "404", H_NO_STEP},
+      {"log=1&game=0&move=3", "404", H_NO_STEP},
+      {"log=1&game=0&move=999999999", "404", H_NO_STEP},
+  };
+  for (const BadRequest& c : cases) {
+    SCOPED_TRACE(c.query);
+    CgiResult r = history(c.query);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::string status;
+    const std::string page = history_body(r, &status);
+    EXPECT_EQ(status, c.status);
+    EXPECT_NE(page.find(c.message), std::string::npos) << page;
+    EXPECT_NE(page.find("<html lang=\"ja\">"), std::string::npos);
+  }
+  // The good neighbours of those answer.
+  for (const char* good : {"log=1", "log=1&game=0", "log=1&game=0&move=2", "log=1&game=1", "log=1&game=1&move=1"}) {
+    std::string status;
+    history_body(history(good), &status);
+    EXPECT_EQ(status, "200") << good;
+  }
+}
+
+TEST_F(BadInput, OnlyGetAndHeadAreTaken) {
+  std::string status;
+  CgiResult r = site.run(CgiSite::post_env("log=1"), "log=1", HISTORY_CGI_PATH);
+  const std::string page = history_body(r, &status);
+  EXPECT_EQ(status, "405");
+  EXPECT_NE(page.find(H_BAD_METHOD), std::string::npos);
+  r = site.run(CgiSite::get_env("log=1", {{"REQUEST_METHOD", "HEAD"}}), {}, HISTORY_CGI_PATH);
+  history_body(r, &status);
+  EXPECT_EQ(status, "200");
+}
+
+// The history writes nothing: the site's files stay as they were, byte for byte.
+TEST_F(BadInput, ReadingChangesNoFile) {
+  const std::string data = file_bytes(), log = site.read_file("bbsd0001.log");
+  for (const char* q : {"log=1", "log=1&game=0", "log=1&game=1&move=1", "log=1&game=5"}) history(q);
+  EXPECT_EQ(file_bytes(), data);
+  EXPECT_EQ(site.read_file("bbsd0001.log"), log);
+  EXPECT_FALSE(site.exists("bbsd_tmp"));
+}
+
+}  // namespace

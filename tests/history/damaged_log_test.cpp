@@ -1,0 +1,135 @@
+// Logs that cannot be followed: the replay shows the steps that checked out
+// and names the entry where it stopped; markup in a log shows as text; the
+// host text never shows.
+
+#include <string>
+#include <vector>
+
+#include "hand_made_log.h"
+#include "history/log_entry.h"
+#include "history_site.h"
+
+namespace {
+
+using namespace hand_log;
+
+class DamagedLog : public HistorySite {
+ protected:
+  // Two players in the data file; "taro" owns (7,7) counted from 1, as the
+  // log's first claim leaves it.
+  void SetUp() override {
+    HistorySite::SetUp();
+    add_player("taro");
+    add_player("hana");
+    cell(6, 6) = 1;
+    save();
+  }
+
+  std::string replay(std::string* status = nullptr, const std::string& query = "log=1&game=0") {
+    CgiResult r = history(query);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return history_body(r, status);
+  }
+};
+
+struct DamageCase {
+  const char* what;
+  std::string log;
+  std::size_t stop_entry;  // 0: the replay goes to the end
+  std::string reason;
+};
+
+TEST_F(DamagedLog, ReplayStopsAtTheFirstEntryThatDoesNotCheckOut) {
+  const std::string base = start() + claim(7, 7, 0, "taro");
+  const std::vector<DamageCase> cases = {
+      {"a capture count that the rules do not give", base + claim(9, 9, 2, "hana"), 3, H_F_COUNT_DIFFERS},
+      {"a mine owner who laid no mine", base + step_on(6, 6, "hana", "taro"), 3, H_F_UNKNOWN_OWNER},
+      {"a claim the rules forbid", base + claim(1, 1, 0, "taro"), 3, H_F_NOT_CLAIMABLE},
+      {"a mine laid by a player with no cell", base + lay_mine("hana"), 3, H_F_NO_OWN_CELL},
+      {"a foreign line", base + "hello\n" + claim(9, 9, 0, "hana"), 3, H_F_DAMAGED},
+      {"a log cut inside an entry", base + "\n12/01 21:05 x:09 y:09 ", 3, H_F_CUT_SHORT},
+      {"a line of a megabyte", base + std::string(1 << 20, 'a') + "\n" + end(), 3, H_F_LINE_TOO_LONG},
+      {"moves before any start", claim(7, 7, 0, "taro") + start(), 1, H_F_NO_START},
+      {"a second start", base + start(), 3, H_F_SECOND_START},
+      {"a move after the end", base + end() + claim(9, 9, 0, "hana"), 4, H_F_AFTER_END},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    site.write_file("bbsd0001.log", c.log);
+    const std::string page = replay();
+    const std::string stop = std::to_string(c.stop_entry) + H_STOPPED_AT + c.reason;
+    EXPECT_NE(page.find(stop), std::string::npos) << page.substr(0, 1500);
+    // The steps before the stop are there, the stop and after it are not.
+    EXPECT_EQ(page.find("id=\"m" + std::to_string(c.stop_entry) + "\""), std::string::npos);
+    if (c.stop_entry > 1) {
+      EXPECT_NE(page.find("id=\"m" + std::to_string(c.stop_entry - 1) + "\""), std::string::npos);
+    }
+    // The list says the same of the game.
+    const std::string list = history_body(history("log=1"));
+    EXPECT_NE(list.find(stop), std::string::npos);
+  }
+}
+
+TEST_F(DamagedLog, CurrentBoardThatTheLogDoesNotExplainIsNamed) {
+  site.write_file("bbsd0001.log", start() + claim(7, 7, 0, "taro"));
+  std::string page = replay();
+  EXPECT_NE(page.find(H_CHECK_BOARD_OK), std::string::npos);
+  load();
+  cell(2, 3) = 2;  // hana owns a cell that no entry gave her
+  cell(9, 9) = -2; // a hidden mine stands for an empty cell: no difference
+  save();
+  page = replay();
+  EXPECT_NE(page.find(std::string(H_CHECK_BOARD_DIFFERS) + " (3,4)"), std::string::npos) << page.substr(0, 1500);
+}
+
+TEST_F(DamagedLog, MarkupInALogShowsAsTextAndTheHostNever) {
+  const std::string name = "<script>alert(1)</script>";
+  site.write_file("bbsd0001.log", start() + claim(7, 7, 0, "taro") +
+                                      claim(5, 8, 0, name, "secret-host.example", "</script><b>x") +
+                                      lay_mine(name) + step_on(6, 6, name, "taro"));
+  for (const std::string query : {"log=1", "log=1&game=0", "log=1&game=0&move=3"}) {
+    SCOPED_TRACE(query);
+    const std::string page = replay(nullptr, query);
+    EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+    EXPECT_EQ(page.find("<b>x"), std::string::npos);
+    EXPECT_EQ(page.find("secret-host"), std::string::npos);
+    EXPECT_EQ(page.find("192.0.2.1"), std::string::npos);
+  }
+  const std::string page = replay();
+  EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  // In the script data the name cannot close the element.
+  const std::size_t data = page.find("<script id=\"replay-data\"");
+  ASSERT_NE(data, std::string::npos);
+  const std::size_t close = page.find("</script>", data);
+  EXPECT_EQ(page.find("</script>", close + 1), std::string::npos) << "a second </script> after the data";
+  EXPECT_NE(page.find("\\u003cscript\\u003ealert(1)\\u003c/script\\u003e", data), std::string::npos);
+}
+
+// The parser is pure over bytes: fed one byte at a time it finds what it
+// finds in one piece.
+TEST(LogParserPieces, ByteByByteGivesTheSameEntries) {
+  const std::string log = start() + claim(7, 7, 0, "taro", "h", euc(u8"コメント")) + lay_mine("taro") +
+                          step_on(6, 6, "taro", euc(u8"花子")) + end();
+  auto entries = [](auto feed) {
+    std::vector<std::string> seen;
+    LogParser parser([&](const LogEntry& e) {
+      seen.push_back(std::to_string(e.number) + ":" + std::to_string(static_cast<int>(e.kind)) + ":" +
+                     std::string(e.mover) + ":" + std::string(e.owner) + ":" + std::string(e.comment) + ":" +
+                     std::to_string(e.x) + "," + std::to_string(e.y));
+    });
+    feed(parser);
+    parser.finish();
+    return seen;
+  };
+  const auto whole = entries([&](LogParser& p) { p.feed(log); });
+  const auto bytes = entries([&](LogParser& p) {
+    for (char c : log) p.feed(std::string_view(&c, 1));
+  });
+  EXPECT_EQ(whole, bytes);
+  ASSERT_EQ(whole.size(), 5u);
+  EXPECT_EQ(whole[3], "4:" + std::to_string(static_cast<int>(EntryKind::claim_mine)) + ":" + euc(u8"花子") +
+                          ":taro:oops:5,5");
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The main check of the history: random games played through game.cgi
+// (claims, captures, mines laid and set off, self-blasts, board-full and
+// forced ends, restarts that archive), then every game replayed by
+// history.cgi must reproduce each logged capture count, and the current
+// game the data file's board.
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game/board_rules.h"
+#include "game/mine_rules.h"
+#include "history_site.h"
+#include "io/decimal_text.h"
+
+namespace {
+
+// The blast range is the game's setting of today, so every game of one
+// site is played with the same range; each range is a site of its own.
+class RealPlay : public HistorySite, public ::testing::WithParamInterface<int> {
+ protected:
+  struct Played {
+    std::vector<int> captures;  // each plain claim's count, as its page showed it
+    int moves = 0, blasts = 0, self_blasts = 0, mines = 0;
+    bool board_full = false;
+  };
+
+  void view() {
+    CgiResult r = site.get("log=1");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+
+  // The schedule of the game page ends nothing and starts the next game:
+  // the log is archived and a fresh one opens with the start entry.
+  void start_next_game(int mine_range) {
+    load();
+    now = static_cast<int64_t>(std::time(nullptr));
+    game_header.state = STATE_FINISHED;
+    game_header.start_time = static_cast<int32_t>(now - 200000);
+    game_header.end_seconds = 3600;
+    game_header.restart_seconds = 60;
+    game_header.turn_seconds = 60;
+    game_header.next_start = static_cast<int32_t>(now - 5);
+    game_header.last_update = static_cast<int32_t>(now - 10000);
+    game_header.mine_range = mine_range;
+    save();
+    view();
+    load();
+    ASSERT_EQ(game_header.state, STATE_RUNNING);
+  }
+
+  void add_players(int count, int game_index) {
+    load();
+    static const char8_t* const NAMES[] = {u8"太郎", u8"花子", u8"A&B", u8"次郎", u8"\"q\"", u8"ゆき"};
+    for (int i = 0; i < count; ++i) {
+      std::string name = euc(NAMES[i]) + std::to_string(game_index);
+      int slot = add_player(name);
+      player_table[slot].mines_left = 4;
+    }
+    save();
+  }
+
+  // One move by a random player on a random cell the rules allow; false
+  // when the game ended with it.
+  // Without mines a game fills its board.
+  bool random_move(std::mt19937& rng, Played& p, bool mines = true) {
+    load();
+    const int players = game_header.player_count;
+    const int slot = 1 + static_cast<int>(rng() % players);
+    const bool mine = mines && rng() % 4 == 0 && player_table[slot].mines_left > 0;
+    std::vector<int> cells;
+    for (int x = 0; x < BOARD_SIZE; ++x)
+      for (int y = 0; y < BOARD_SIZE; ++y)
+        if (mine ? can_lay_mine(x, y, slot) : can_claim(x, y, slot)) cells.push_back(x * BOARD_SIZE + y);
+    if (cells.empty()) return true;
+    const int cell = cells[rng() % cells.size()];
+    for (int s = 1; s <= players; ++s) player_table[s].next_turn = static_cast<int32_t>(std::time(nullptr) - 1);
+    save();
+    static const char* const COMMENTS[] = {nullptr, "go", "1&2", ""};
+    Move m{"", "secret1", mine ? 1 : 0,
+           std::to_string(cell / BOARD_SIZE + 1), std::to_string(cell % BOARD_SIZE + 1),
+           COMMENTS[rng() % 4]};
+    m.name = std::string(field_text(player_table[slot].name));
+    const std::string page = play(m);
+    const std::string kind = page.substr(0, page.find('\n'));
+    if (kind == "o_put.html") {
+      const std::size_t at = page.find("revers=") + 7;
+      p.captures.push_back(std::stoi(page.substr(at)));
+    } else if (kind == "o_expl.html" || kind == "o_mine_expl.html") {
+      ++p.blasts;
+      if (page.find("owner=" + m.name + " ") != std::string::npos) ++p.self_blasts;
+    } else if (kind == "o_mine.html") {
+      ++p.mines;
+    } else {
+      ADD_FAILURE() << "a move the rules allow was refused: " << kind;
+      return true;
+    }
+    ++p.moves;
+    if (game_header.state == STATE_FINISHED) {
+      p.board_full = true;
+      return false;
+    }
+    return true;
+  }
+
+  // The forced end: its time has passed when the game page is next viewed.
+  void force_end() {
+    load();
+    game_header.start_time = static_cast<int32_t>(std::time(nullptr) - game_header.end_seconds - 1);
+    save();
+    view();
+    load();
+    ASSERT_EQ(game_header.state, STATE_FINISHED);
+  }
+
+  // Every capture count of the replay's move list, in order.
+  static std::vector<int> listed_captures(const std::string& page) {
+    std::vector<int> counts;
+    const std::string word = H_CLAIM;
+    for (std::size_t at = page.find(word); at != std::string::npos; at = page.find(word, at + 1))
+      counts.push_back(std::stoi(page.substr(at + word.size())));
+    return counts;
+  }
+
+  static std::string expected_image(int code, int icon) {
+    if (code >= 1 && code <= MAX_PLAYERS) return decimal_text(icon, 2);
+    if (code == CELL_START) return "-1";
+    if (code == CELL_CRATER) return "-2";
+    return "00";
+  }
+
+  // The replay of the current game ends on the data file's board, cell for cell.
+  void expect_current_board(const std::string& page) {
+    load();
+    const std::vector<std::string> shown = board_images(page);
+    for (int i = 0; i < BOARD_CELLS; ++i) {
+      const int code = game_header.map[i];
+      if (code <= -1 && code >= -MAX_PLAYERS) {
+        EXPECT_TRUE(shown[i] == "00" || shown[i] == "-2") << "hidden mine at " << i << ": " << shown[i];
+      } else {
+        const int icon = code >= 1 && code <= MAX_PLAYERS ? player_table[code].icon : 0;
+        EXPECT_EQ(shown[i], expected_image(code, icon)) << "cell " << i;
+      }
+    }
+  }
+
+  std::string replay_page(int which) {
+    std::string status;
+    std::string page = history_body(history("log=1&game=" + std::to_string(which)), &status);
+    EXPECT_EQ(status, "200");
+    EXPECT_EQ(page.find("check bad"), std::string::npos) << page.substr(0, 1000);
+    return page;
+  }
+};
+
+TEST_P(RealPlay, EveryRandomGameReplaysToItsLoggedCountsAndTheStoredBoard) {
+  const int range = GetParam();
+  constexpr int GAMES = 5;
+  std::vector<Played> games;
+  for (int g = 0; g < GAMES; ++g) {
+    std::mt19937 rng(static_cast<unsigned>(1234 + 10 * range + g));
+    start_next_game(range);
+    add_players(2 + g % 5, g);
+    Played p;
+    // Game 1 claims until the board is full; the others end by force.
+    const int budget = g == 1 ? 1000 : 60 + 40 * g;
+    for (int i = 0; i < budget && random_move(rng, p, g != 1); ++i) {
+    }
+    if (!p.board_full) force_end();
+    if (g == 1) {
+      EXPECT_TRUE(p.board_full) << "game 1 should have filled the board";
+    }
+    const std::string page = replay_page(0);
+    EXPECT_NE(page.find(H_CHECK_BOARD_OK), std::string::npos);
+    EXPECT_EQ(listed_captures(page), p.captures);
+    expect_current_board(page);
+    games.push_back(p);
+  }
+  int blasts = 0, self_blasts = 0, mines = 0;
+  for (const Played& p : games) {
+    blasts += p.blasts;
+    self_blasts += p.self_blasts;
+    mines += p.mines;
+  }
+  EXPECT_GT(blasts, 0);
+  EXPECT_GT(self_blasts, 0);
+  EXPECT_GT(mines, 0);
+  // The archives replay as they did when they were current.
+  for (int which = 1; which < GAMES; ++which) {
+    const std::string page = replay_page(which);
+    EXPECT_EQ(listed_captures(page), games[GAMES - 1 - which].captures) << "archive " << which;
+  }
+  std::string status;
+  const std::string list = history_body(history("log=1"), &status);
+  EXPECT_EQ(status, "200");
+  EXPECT_EQ(list.find("check bad"), std::string::npos);
+  for (int which = 0; which < GAMES; ++which) {
+    const std::string moves = std::to_string(games[GAMES - 1 - which].moves) + H_MOVES_UNIT;
+    EXPECT_NE(list.find("game=" + std::to_string(which)), std::string::npos);
+    EXPECT_NE(list.find("<dd>" + moves + "</dd>"), std::string::npos) << which;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BlastRanges, RealPlay, ::testing::Values(1, 2, 3));
+
+}  // namespace
