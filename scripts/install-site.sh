@@ -148,7 +148,7 @@ fi
 # game.conf and the game's files are read by nobody but the server's user
 # (set by that user, who can change only its own files).
 shopt -s nullglob
-for f in "$conf" "$dir"/data*.cgi "$dir"/bbsd*.log "$dir"/bbsd*.log.[0-9]* "$dir"/bbsd_tmp; do
+for f in "$conf" "$dir"/data*.cgi "$dir"/bbsd*.log "$dir"/bbsd*.log.[0-9]* "$dir"/bbsd*_tmp; do
   if [ -f "$f" ] && ! [ -L "$f" ]; then as_user chmod go-rwx "$f"; fi
 done
 

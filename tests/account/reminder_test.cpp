@@ -290,6 +290,10 @@ TEST_F(Reminder, AFailingAgentIsNoSuccess) {
     CgiResult r = remind("player", "player@example.jp");
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(page_body(r), c.error) << c.what;
+    // The agent's own words go to standard error first; ours is the last line.
+    const std::string line = "game.cgi: game 1: " + c.error.substr(std::string("Error : ").size()) + "\n";
+    EXPECT_TRUE(r.err.ends_with(line)) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err.find("game.cgi: "), r.err.size() - line.size()) << c.what;
     // A mail that did not go does not count against the player.
     EXPECT_EQ(site.data(), before) << c.what;
   }

@@ -417,7 +417,7 @@ def check_game(site):
 # holds MARK, which no answer may carry.
 DECOYS = ["game.conf~", "game.conf.bak", "game.conf.orig", ".game.conf.swp", "#game.conf#",
           "game.conf.save", "data0001.cgi.bak", "data0001.cgi~", "bbsd0001.log.1", "bbsd0001.log.9",
-          "bbsd_tmp", "o_view.html~", "index.html~", "index.html.bak", ".index.html.swp",
+          "bbsd0001_tmp", "bbsd_tmp", "o_view.html~", "index.html~", "index.html.bak", ".index.html.swp",
           "index.html.orig", "zone.js~", "zone.js.bak", ".zone.js.swp", "game.cgi~", "Game.conf"]
 PRIVATE = (["game.conf", "data0001.cgi", "bbsd0001.log", "o_view.html", "o_admin_s.html", "o_error.html"]
            + [urllib.parse.quote(name, safe="~") for name in DECOYS]
