@@ -102,6 +102,11 @@ void check_fields(char* text) {
     int first = 0;  // the first field of the name wins
     while (std::strcmp(fields[first].name, fields[i].name) != 0) ++first;
     FUZZ_CHECK(form_text(fields[i].name) == fields[first].value);
+    // The whole value starts as its C text and stays inside the request.
+    const std::string_view whole = text_field_bytes(fields[i].name);
+    FUZZ_CHECK(whole.data() == fields[first].value);
+    FUZZ_CHECK(whole.size() >= std::strlen(fields[first].value));
+    FUZZ_CHECK(whole.data() + whole.size() <= text + length);
     (void)form_int(fields[i].name);
     (void)form_real(fields[i].name);
   }

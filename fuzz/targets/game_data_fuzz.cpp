@@ -113,7 +113,7 @@ int64_t input_clock() { return view_time; }
 // the CGI header and holds the credit footer once.
 void check_game_page() {
   static char name[] = "log", value[] = "1";
-  static FormField field{name, value};
+  static FormField field{name, value, sizeof value - 1};
   form_fields = &field;
   form_field_count = 1;
   std::string page = capture_stdout([] { view_page_with_clock(input_clock); });

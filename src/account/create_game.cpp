@@ -30,13 +30,7 @@ constexpr SettingsCheckRules CREATION_RULES = {true, 1, NEXT_TIME_RANGE_CREATE,
                                                END_TIME_RANGE_CREATE, ""};
 
 std::optional<std::string> first_failed_check(const CreationForm& f) {
-  if (auto message = first_failure({
-          {password_length_ok(f.pass1.size()), PASSWORD_LENGTH},
-          {!has_control_bytes(f.pass1), PASSWORD_HAS_CONTROL},
-          {password_scrambles_whole(f.pass1), PASSWORD_UNUSABLE},
-          {f.pass2 == f.pass1, PASSWORD_MISMATCH},
-      }))
-    return message;
+  if (auto message = new_password_failure(f.pass1, f.pass2, {PASSWORD_MISMATCH})) return message;
   return first_failed_settings_check(f.settings, CREATION_RULES);
 }
 
@@ -51,7 +45,8 @@ void remove_unsaved_game_file() {
 }  // namespace
 
 void create_game() {
-  const CreationForm form{text_field("pass1"), text_field("pass2"), read_settings_form()};
+  const CreationForm form{text_field_bytes("pass1"), text_field_bytes("pass2"),
+                          read_settings_form()};
   print_cgi_header();
   if (game_file_holds_game(GAME)) show_template_page("o_error.html", GAME, GAME_EXISTS);
   if (auto message = first_failed_check(form)) show_template_page("o_error2.html", GAME, *message);

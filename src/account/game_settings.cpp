@@ -5,9 +5,11 @@
 
 #include "account/field_checks.h"
 #include "account/password.h"
+#include "account/password_tries.h"
 #include "account/settings_form.h"
 #include "account/text_checks.h"
 #include "io/local_time.h"
+#include "io/time_text.h"
 #include "page/messages.h"
 #include "page/output.h"
 #include "page/template.h"
@@ -22,20 +24,15 @@ struct EditForm {
   SettingsForm settings;
 };
 
-std::string stop(const char* message) { return std::string(message) + FULL_STOP; }
-
 constexpr SettingsCheckRules EDIT_RULES = {false, 2, NEXT_TIME_RANGE_EDIT, END_TIME_RANGE_EDIT,
                                            FULL_STOP};
 
 std::optional<std::string> first_failed_check(const EditForm& f) {
   const bool new_password = !f.new_pass1.empty() || !f.new_pass2.empty();
-  if (auto message = first_failure({
-          {!new_password || password_length_ok(f.new_pass1.size()), stop(PASSWORD_LENGTH)},
-          {!new_password || !has_control_bytes(f.new_pass1), stop(PASSWORD_HAS_CONTROL)},
-          {!new_password || password_scrambles_whole(f.new_pass1), PASSWORD_UNUSABLE},
-          {!new_password || f.new_pass2 == f.new_pass1, stop(PASSWORD_MISMATCH)},
-      }))
-    return message;
+  if (new_password) {
+    if (auto message = new_password_failure(f.new_pass1, f.new_pass2, {PASSWORD_MISMATCH, FULL_STOP}))
+      return message;
+  }
   return first_failed_settings_check(f.settings, EDIT_RULES);
 }
 
@@ -76,12 +73,14 @@ constexpr Placeholder SETTINGS_PLACEHOLDERS[] = {
 void settings_form_page() {
   print_cgi_header();
   const int game = form_int("log");
-  const std::string_view admin_pass = text_field("admin_pass");
+  const std::string_view admin_pass = text_field_bytes("admin_pass");
   if (!valid_game_number(game)) show_template_page("o_error.html", game, PARAMETER_BAD);
   if (admin_pass.empty()) show_template_page("o_error2.html", game, PASSWORD_EMPTY);
-  load_game_to_read(static_cast<uint32_t>(game));
-  if (!password_matches(0, admin_pass.data()))
-    show_template_page("o_error2.html", game, ADMIN_PASSWORD_WRONG);
+  // Opened to update, not only to read: a wrong password is counted.
+  GameFile file = open_game_file(static_cast<uint32_t>(game), GameFileMode::update);
+  load_game(file);
+  require_password(file, 0, admin_pass, now_seconds(), game, ADMIN_PASSWORD_WRONG);
+  close_game_file(file);
 
   SettingsPage page{game, {}};
   local_time(game_header.start_time, page.start);
@@ -92,14 +91,13 @@ void settings_form_page() {
 
 void edit_settings() {
   const int game = form_int("log");
-  const EditForm form{text_field("pass"), text_field("new_pass1"), text_field("new_pass2"),
-                      read_settings_form()};
+  const EditForm form{text_field_bytes("pass"), text_field_bytes("new_pass1"),
+                      text_field_bytes("new_pass2"), read_settings_form()};
   print_cgi_header();
   // Any number is tried here: one without a data file ends in open's error.
   GameFile file = open_game_file(static_cast<uint32_t>(game), GameFileMode::update);
   load_game(file);
-  if (!password_matches(0, form.pass.data()))
-    show_template_page("o_error2.html", game, ADMIN_PASSWORD_WRONG);
+  require_password(file, 0, form.pass, now_seconds(), game, ADMIN_PASSWORD_WRONG);
   if (auto message = first_failed_check(form)) show_template_page("o_error2.html", game, *message);
 
   apply_settings_form(form.settings);

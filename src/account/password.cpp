@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "account/field_checks.h"
+#include "account/text_checks.h"
+#include "page/messages.h"
 #include "store/game_state.h"
 #include "store/layout.h"
 #include "store/site_config.h"
@@ -21,11 +24,14 @@ void scramble_password(char* out, const char* in) {
   out[n] = '\0';
 }
 
-bool password_matches(int slot, const char* entered) {
+bool password_matches(int slot, std::string_view entered) {
   const char* stored = player_table[slot].password;
-  if (stored[0] == '\0' || !password_scrambles_whole(entered)) return false;
+  if (stored[0] == '\0' || entered.size() > layout::PASSWORD_LIMIT ||
+      entered.find('\0') != std::string_view::npos || !password_scrambles_whole(entered))
+    return false;
+  const std::string whole(entered);
   char scrambled[sizeof(PlayerRecord::password)];
-  scramble_password(scrambled, entered);
+  scramble_password(scrambled, whole.c_str());
   return std::strcmp(scrambled, stored) == 0;
 }
 
@@ -39,4 +45,15 @@ bool password_scrambles_whole(std::string_view password) {
   for (std::size_t i = 0; i < stored; ++i)
     if (static_cast<uint8_t>(password[i]) == key[i]) return false;
   return true;
+}
+
+std::optional<std::string> new_password_failure(std::string_view pass1, std::string_view pass2,
+                                                const NewPasswordMessages& messages) {
+  const std::string suffix = messages.suffix;
+  return first_failure({
+      {password_length_ok(pass1.size()), PASSWORD_LENGTH + suffix},
+      {!has_control_bytes(pass1), PASSWORD_HAS_CONTROL + suffix},
+      {password_scrambles_whole(pass1), PASSWORD_UNUSABLE},
+      {pass2 == pass1, messages.mismatch + suffix},
+  });
 }

@@ -43,7 +43,7 @@ struct Registration {
 
 // Steps after the tag test of the name, in order.
 std::optional<std::string> first_failed_check(const Registration& r) {
-  return first_failure({
+  auto failure = first_failure({
       {!r.name.empty(), NAME_EMPTY},
       {r.name.size() <= layout::NAME_LIMIT, NAME_TOO_LONG},
       {!has_control_bytes(r.name), NAME_HAS_CONTROL},
@@ -56,11 +56,9 @@ std::optional<std::string> first_failed_check(const Registration& r) {
       {!has_control_bytes(r.mail), MAIL_HAS_CONTROL},
       {!has_format_characters(r.mail), MAIL_HAS_FORMAT},
       {r.mail.empty() || valid_mail(r.mail), MAIL_WRONG},
-      {password_length_ok(r.pass1.size()), PASSWORD_LENGTH},
-      {!has_control_bytes(r.pass1), PASSWORD_HAS_CONTROL},
-      {password_scrambles_whole(r.pass1), PASSWORD_UNUSABLE},
-      {r.pass2 == r.pass1, PASSWORD_MISMATCH_REGISTRATION},
   });
+  if (failure) return failure;
+  return new_password_failure(r.pass1, r.pass2, {PASSWORD_MISMATCH_REGISTRATION});
 }
 
 void add_player(const Registration& r, int64_t now) {
@@ -74,7 +72,9 @@ void add_player(const Registration& r, int64_t now) {
   p.mines_left = game_header.mine_count;
   p.icon = r.icon;
   p.last_turn = p.next_turn = stored_now;
-  p.reminder_sent = 0;  // the slot's earlier player's reminders are not this one's
+  // The slot's earlier player's reminders and wrong passwords are not this one's.
+  p.reminder_sent = 0;
+  p.wrong_passwords_until = 0;
   game_header.last_update = stored_now;
 }
 
@@ -117,8 +117,8 @@ void registration_form_page() {
 void register_player() {
   print_cgi_header();
   const int game = form_int("log");
-  Registration r{std::string(text_field("name")), text_field("mail"), text_field("pass1"),
-                 text_field("pass2"), form_int("icon")};
+  Registration r{std::string(text_field("name")), text_field("mail"), text_field_bytes("pass1"),
+                 text_field_bytes("pass2"), form_int("icon")};
   if (!valid_game_number(game)) show_template_page("o_error2.html", game, PARAMETER_BAD_STOP);
   if (int error = 0; !game_file_exists(static_cast<uint32_t>(game), error))
     fatal_error(DATA_FILE_MISSING, error);

@@ -18,7 +18,8 @@ constexpr const char* START_WORDS = " \xa5\xb2\xa1\xbc\xa5\xe0\xb3\xab\xbb\xcf";
 constexpr const char* END_ENTRY = "\n\xa5\xb2\xa1\xbc\xa5\xe0\xbd\xaa\xce\xbb\xa1\xa3";  // "\nゲーム終了。"
 
 void clear_player(PlayerRecord& p) {
-  // The comment and the reserved bytes stay; registration writes the comment.
+  // The comment and the stored reminder and password times stay;
+  // registration writes the comment and clears the times.
   set_field_text(p.name, "");
   set_field_text(p.password, "");
   set_field_text(p.mail, "");

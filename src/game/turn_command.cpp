@@ -3,6 +3,7 @@
 #include <string>
 
 #include "account/password.h"
+#include "account/password_tries.h"
 #include "account/player_lookup.h"
 #include "account/text_checks.h"
 #include "game/board_rules.h"
@@ -33,7 +34,7 @@ struct TurnForm {
 };
 
 TurnForm read_turn_form() {
-  return {form_int("log"), std::string(text_field("name")), std::string(text_field("pass")),
+  return {form_int("log"), std::string(text_field("name")), std::string(text_field_bytes("pass")),
           form_int("command"), form_int("x"), form_int("y"), std::string(text_field("coment"))};
 }
 
@@ -88,9 +89,7 @@ void turn_command() {
   if (!game_open_for_moves(now)) show_template_page("o_no_start.html", form.game, "");
   int slot = find_player(form.name);
   if (slot == 0) show_template_page("o_error2.html", form.game, NAME_UNKNOWN);
-  if (!password_matches(slot, form.pass.c_str())) {
-    show_template_page("o_error2.html", form.game, PASSWORD_WRONG);
-  }
+  require_password(file, slot, form.pass, now, form.game, PASSWORD_WRONG);
   // Counted from 1 in the form; 64-bit, so the smallest int loses nothing.
   long long x = static_cast<long long>(form.x) - 1, y = static_cast<long long>(form.y) - 1;
   if (form.command == COMMAND_CLAIM) {

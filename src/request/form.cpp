@@ -66,7 +66,10 @@ char* read_request_text() {
   return nullptr;
 }
 
-void url_decode(char* text) {
+namespace {
+
+// url_decode, returning the decoded length, which counts a NUL from %00.
+std::size_t decode_url(char* text) {
   char* w = text;
   for (const char* r = text; *r != '\0'; ++r) {
     if (*r == '+') {
@@ -79,7 +82,24 @@ void url_decode(char* text) {
     }
   }
   *w = '\0';
+  return static_cast<std::size_t>(w - text);
 }
+
+// Decodes a name or value in place and returns its length, NULs inside
+// it counted. The converters stop at a NUL from %00, which leaves such a
+// value cut either way. Shift_JIS pairs stay pairs, and one may become a
+// pair holding a NUL; no other conversion makes one.
+std::size_t decode_form_text(char* text) {
+  const std::size_t size = decode_url(text);
+  if (std::strlen(text) < size) return size;
+  const bool sjis = detect_japanese_code(text) == CODE_SJIS;
+  to_euc(text);
+  return sjis ? size : std::strlen(text);
+}
+
+}  // namespace
+
+void url_decode(char* text) { decode_url(text); }
 
 int split_form(char* text, FormField** fields) {
   std::size_t equals = 0;
@@ -106,10 +126,8 @@ int split_form(char* text, FormField** fields) {
     }
   }
   for (int k = 0; k < count; ++k) {
-    url_decode(f[k].name);
-    to_euc(f[k].name);
-    url_decode(f[k].value);
-    to_euc(f[k].value);
+    decode_form_text(f[k].name);
+    f[k].value_size = decode_form_text(f[k].value);
   }
   *fields = f;
   return count;
@@ -140,4 +158,9 @@ const char* form_text(const char* name) {
 std::string_view text_field(const char* name) {
   const char* value = form_text(name);
   return value != nullptr ? std::string_view(value) : std::string_view("");
+}
+
+std::string_view text_field_bytes(const char* name) {
+  const FormField* f = find_field(name);
+  return f != nullptr ? std::string_view(f->value, f->value_size) : std::string_view("");
 }

@@ -8,6 +8,10 @@
 struct FormField {
   char* name;
   char* value;
+  // The decoded value's length. It exceeds strlen(value) when decoding made
+  // a NUL inside the value (%00, or a Shift_JIS pair whose EUC-JP form holds
+  // one): the C text is then only the part before it.
+  std::size_t value_size;
 };
 
 extern FormField* form_fields;
@@ -34,3 +38,6 @@ const char* form_text(const char* name);  // the value itself, or nullptr if abs
 // form_text where an absent field reads as empty text; the value stays
 // NUL-terminated, so data() may be passed on as C text.
 std::string_view text_field(const char* name);
+// The whole decoded value, any NUL inside it included; empty when absent.
+// For a password, which must be taken whole or not at all.
+std::string_view text_field_bytes(const char* name);

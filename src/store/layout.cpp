@@ -59,6 +59,7 @@ constexpr IntField<PlayerRecord> RECORD_INTS[] = {
     {layout::MINES_LEFT, &PlayerRecord::mines_left},
     {layout::MINES_BURIED, &PlayerRecord::mines_buried},
     {layout::REMINDER_SENT, &PlayerRecord::reminder_sent},
+    {layout::WRONG_PASSWORDS_UNTIL, &PlayerRecord::wrong_passwords_until},
 };
 
 template <typename Record, std::size_t N>
@@ -94,7 +95,6 @@ void encode_game(uint8_t (&image)[layout::FILE_SIZE]) {
     put_bytes(p + layout::PASSWORD, r.password);
     put_bytes(p + layout::MAIL, r.mail);
     put_bytes(p + layout::COMMENT, r.comment);
-    put_bytes(p + layout::RECORD_RESERVED, r.reserved);
   }
 }
 
@@ -115,17 +115,15 @@ void decode_game(const uint8_t (&image)[layout::FILE_SIZE]) {
     get_text(r.password, p + layout::PASSWORD);
     get_text(r.mail, p + layout::MAIL);
     get_text(r.comment, p + layout::COMMENT);
-    get_bytes(r.reserved, p + layout::RECORD_RESERVED);
   }
 }
 
 static_assert(layout::FILE_SIZE == 3788);
 static_assert(layout::RESERVED_B + layout::RESERVED_B_SIZE == layout::HEADER_SIZE);
-static_assert(layout::RECORD_RESERVED + layout::RECORD_RESERVED_SIZE == layout::RECORD_SIZE);
+static_assert(layout::WRONG_PASSWORDS_UNTIL + 4 == layout::RECORD_SIZE);
 static_assert(sizeof(GameHeader::hp) == layout::HP_SIZE);
 static_assert(sizeof(GameHeader::map) == layout::MAP_SIZE);
 static_assert(sizeof(PlayerRecord::name) == layout::NAME_SIZE);
 static_assert(sizeof(PlayerRecord::password) == layout::PASSWORD_SIZE);
 static_assert(sizeof(PlayerRecord::mail) == layout::MAIL_SIZE);
 static_assert(sizeof(PlayerRecord::comment) == layout::COMMENT_SIZE);
-static_assert(sizeof(PlayerRecord::reserved) == layout::RECORD_RESERVED_SIZE);

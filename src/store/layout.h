@@ -58,11 +58,18 @@ constexpr std::size_t LAST_TURN = 140;
 constexpr std::size_t NEXT_TURN = 144;
 constexpr std::size_t MINES_LEFT = 148;
 constexpr std::size_t MINES_BURIED = 152;
-// The first four of the record's eight reserved bytes: when the player's
-// last password reminder was mailed. Older files hold zero there, which
-// reads as never.
+// The record's last eight bytes, once reserved, hold two times. Older
+// files hold zero in both, which reads as never.
+// When the player's last password reminder was mailed.
 constexpr std::size_t REMINDER_SENT = 156;
-constexpr std::size_t RECORD_RESERVED = 160, RECORD_RESERVED_SIZE = 4;
+// The account's wrong passwords (a player's, or in slot 0 the
+// administrator's): the time at which all of them are forgotten. Each wrong
+// password counted adds 12 seconds, from the present at the earliest; a
+// password is checked only while at most 48 seconds are owed, so five are
+// checked at once and then one every 12 seconds (account/password_tries.h).
+// A value more than 60 seconds ahead of the clock was written by no count
+// and is read as none.
+constexpr std::size_t WRONG_PASSWORDS_UNTIL = 160;
 
 }  // namespace layout
 

@@ -107,6 +107,13 @@ inline int32_t slot_int(const std::string& image, int slot, std::size_t field) {
   return le32(image, slot_offset(slot, field));
 }
 
+// `image` with every slot's count of wrong passwords cleared: a refused
+// password writes that count and nothing else.
+inline std::string forgetting_wrong_passwords(std::string image) {
+  for (int slot = 0; slot <= 20; ++slot) put_le32(image, slot_offset(slot, layout::WRONG_PASSWORDS_UNTIL), 0);
+  return image;
+}
+
 // The stored form of a password under the test key.
 inline std::string scrambled(std::string_view password) {
   std::string s;

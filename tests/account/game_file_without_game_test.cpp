@@ -95,7 +95,7 @@ TEST(GameFileWithoutGame, AnEmptyStoredPasswordMatchesNothing) {
   EXPECT_EQ(site.page(with(EDIT_WITH_EMPTY_PASS, {{"pass", empty_when_scrambled}})),
             error2_page(u8"管理人のパスワードが違います。"));
   EXPECT_EQ(site.page(turn("player", empty_when_scrambled)), error2_page(u8"パスワードが違います"));
-  EXPECT_EQ(site.data(), image);
+  EXPECT_EQ(forgetting_wrong_passwords(site.data()), image);
 }
 
 // Requests that queue behind a creation's lock on the file it has just made

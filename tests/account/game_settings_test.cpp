@@ -204,7 +204,7 @@ TEST_F(Settings, EditChecksInOrder) {
       EXPECT_EQ(page_body(r), error_page(u8"設定変更しました。")) << what;
     } else {
       EXPECT_EQ(page_body(r), error2_page(c.message)) << what;
-      EXPECT_EQ(site.data(), base) << what;
+      EXPECT_EQ(forgetting_wrong_passwords(site.data()), base) << what;
     }
   }
 }

@@ -50,8 +50,16 @@ class HandWrittenKey : public ::testing::Test {
     return with(CREATION, {{"mode", "edit"}, {"log", "1"}, {"pass", pass},
                            {"new_pass1", new_pass}, {"new_pass2", new_pass}});
   }
+  // Each try with the whole allowance of wrong passwords, which the many
+  // wrong ones here would use up.
   bool admin_logs_in(const std::string& pass) const {
+    forget_wrong_passwords();
     return site.page({{"mode", "admin_s"}, {"log", "1"}, {"admin_pass", pass}}) == "form\n";
+  }
+  void forget_wrong_passwords() const {
+    std::string image = site.data();
+    put_le32(image, slot_offset(0, layout::WRONG_PASSWORDS_UNTIL), 0);
+    site.set_data(image);
   }
   AccountSite site;
 };

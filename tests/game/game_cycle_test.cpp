@@ -104,7 +104,7 @@ TEST_F(GameCycle, StartGameEmptiesRosterAndBoardAndOpensAFreshLog) {
     set_field_text(p.comment, "hello");
     p.last_turn = p.next_turn = 1000;
     p.mines_left = p.mines_buried = 4;
-    p.reserved[0] = 0x5a;
+    p.wrong_passwords_until = 0x5a;
   }
   PlayerRecord admin = player_table[0];
   std::memset(game_header.map, 7, sizeof game_header.map);
@@ -122,7 +122,7 @@ TEST_F(GameCycle, StartGameEmptiesRosterAndBoardAndOpensAFreshLog) {
     EXPECT_STREQ(p.mail, "");
     EXPECT_EQ(p.icon | p.score | p.last_turn | p.next_turn | p.mines_left | p.mines_buried, 0);
     EXPECT_STREQ(p.comment, "hello");
-    EXPECT_EQ(p.reserved[0], 0x5a);
+    EXPECT_EQ(p.wrong_passwords_until, 0x5a);
   }
   int starts = 0, empty = 0;
   for (int8_t c : game_header.map) starts += c == CELL_START, empty += c == CELL_EMPTY;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/game_state.h"
+#include "store/layout.h"
 #include "support/cgi_runner.h"
 #include "support/diagnostic_page.h"
 #include "support/game_image.h"
@@ -245,7 +246,11 @@ TEST(Dispatch, EachModeReachesItsOwnHandler) {
     EXPECT_EQ(r.status, 0) << c.query;
     EXPECT_EQ(page_body(r), c.page) << c.query;
   }
-  EXPECT_EQ(site.read_file("data0003.cgi"), before);
+  // The wrong password of "edit" is counted, in the administrator's slot;
+  // nothing else is written.
+  std::string after = site.read_file("data0003.cgi");
+  after.replace(layout::HEADER_SIZE + layout::WRONG_PASSWORDS_UNTIL, 4, 4, '\0');
+  EXPECT_EQ(after, before);
   EXPECT_FALSE(site.exists("data0001.cgi"));
 }
 

@@ -212,6 +212,36 @@ TEST(FormInput, RandomRequestsNeverGrowOrEscapeTheBuffer) {
   }
 }
 
+// A value's size counts the NULs that decoding makes inside it, so that a
+// password can be taken whole; its C text ends at the first of them.
+TEST(FormInput, AValueKeepsItsWholeDecodedSize) {
+  struct Case {
+    const char* text;
+    std::string value;  // the whole decoded value
+  };
+  const Case cases[] = {
+      {"a=abc", "abc"},
+      {"a=", ""},
+      {"a=ab%00cd", std::string("ab\0cd", 5)},
+      {"a=%00", std::string(1, '\0')},
+      {"a=abc\x81\xfe", std::string("abc\xa2\0", 5)},        // Shift_JIS: a pair ending in NUL
+      {"a=\xf0\x9f" "b", std::string("\0\xa1" "b", 3)},        // ... or starting with one
+      {"a=%1B%24B%24%22%1B%28B", "\xa4\xa2"},                // ISO-2022-JP: shorter, no NUL
+      {"a=%82%A0%00x", std::string("\x82\xa0\0x", 4)},       // a NUL first: left unconverted
+  };
+  for (const Case& c : cases) {
+    auto buf = exact_copy(c.text);
+    FormField* fields = nullptr;
+    ASSERT_EQ(split_form(buf.get(), &fields), 1) << c.text;
+    EXPECT_EQ(std::string(fields[0].value, fields[0].value_size), c.value) << c.text;
+    EXPECT_EQ(std::strlen(fields[0].value), c.value.find('\0') == std::string::npos
+                                                 ? c.value.size()
+                                                 : c.value.find('\0'))
+        << c.text;
+    std::free(fields);
+  }
+}
+
 TEST(FormInput, MegabytesOfQueryWithHundredsOfThousandsOfFields) {
   std::string text;
   for (int i = 0; i < 200000; ++i) text += "k=%82%A0%1B%24B&";

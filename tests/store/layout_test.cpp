@@ -77,8 +77,8 @@ struct Sample {
     put(bytes, r + 152, {1, 0, 0, 0});
     p.reminder_sent = 0x7E000001;
     put(bytes, r + 156, {1, 0, 0, 0x7E});
-    p.reserved[3] = 0xDD;
-    put(bytes, r + 163, {0xDD});
+    p.wrong_passwords_until = -0x22000000;
+    put(bytes, r + 160, {0, 0, 0, 0xDE});
   }
 };
 
@@ -113,6 +113,7 @@ TEST(Layout, DecodesHandWrittenBytesAndEncodesThemBackUnchanged) {
   EXPECT_EQ(game_header.state, STATE_WAITING);
   EXPECT_EQ(player_table[20].next_turn, INT32_MAX);
   EXPECT_EQ(player_table[20].reminder_sent, 0x7E000001);
+  EXPECT_EQ(player_table[20].wrong_passwords_until, -0x22000000);
   EXPECT_EQ(field_text(player_table[20].mail), "p20@example.org");
   EXPECT_EQ(encoded(), s.bytes);  // reserved bytes included
 }
