@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang and runs each for SECONDS (default 10),
 # all at once, each from its committed seeds. Fails when any target finds a
 # crash, a sanitizer report, a leak, a timeout or a broken property; the
-# input that did it is left in build-fuzz/artifacts/<target>/.
+# input that did it is left in build-fuzz/runs/<target>/artifacts/.
 #
 #   fuzz/run.sh [SECONDS]
 set -euo pipefail

@@ -24,6 +24,11 @@
 # --mine-range N      blast radius, 2 by default
 # --mine-bonus N      cells to capture in one claim for one more mine, 5
 set -euo pipefail
+# Out of the environment at once: every program started below would inherit
+# it, and the server's user reads the environment of those that run as it
+# (/proc/PID/environ).
+env_password=${GAME_ADMIN_PASSWORD-}
+unset GAME_ADMIN_PASSWORD
 . "$(dirname "${BASH_SOURCE[0]}")/lib/site_zone.sh"
 # Texts arrive in the caller's character set; game.cgi takes EUC-JP, as the
 # creation page sends it.
@@ -68,7 +73,7 @@ as_user() {
   fi
 }
 
-zone=$(as_user cat "$dir/zone.js" 2>/dev/null | site_zone)
+zone=$(site_zone_file "$dir" as_user 2>/dev/null | site_zone)
 [ -n "$zone" ] || fail "$dir/zone.js names no time zone (install the site with scripts/install-site.sh)"
 
 if [ -z "$start" ]; then start=$(TZ=$zone date '+%Y-%m-%d %H:%M'); fi
@@ -78,11 +83,20 @@ yy=${BASH_REMATCH[1]} md=$((10#${BASH_REMATCH[2]})) dd=$((10#${BASH_REMATCH[3]})
 hh=$((10#${BASH_REMATCH[4]})) mm=$((10#${BASH_REMATCH[5]}))
 shown=$(printf '%04d-%02d-%02d %02d:%02d' "$yy" "$md" "$dd" "$hh" "$mm")
 # game.cgi reads the fields as local time, with daylight saving as the zone
-# has it on that date; a time that does not exist there is refused here.
-TZ=$zone date -d "$shown" +%s >/dev/null 2>&1 || fail "no such time in $zone: $shown"
+# has it on that date, as the settings form does. A time that the clocks
+# skip in spring is carried forward by the gap (02:30 becomes 03:30), as the
+# C library's mktime does: read with the offset in force before the gap.
+if ! TZ=$zone date -d "$shown" +%s >/dev/null 2>&1; then
+  wall=$(TZ=UTC0 date -d "$shown" +%s 2>/dev/null) || fail "no such date: $shown"
+  before=$(TZ=$zone date -d "@$((wall - 86400))" +%z)
+  offset=$((${before:0:1}1 * (10#${before:1:2} * 3600 + 10#${before:3:2} * 60)))
+  carried=$(TZ=$zone date -d "@$((wall - offset))" '+%Y-%m-%d %H:%M')
+  echo "create-game: $shown does not exist in $zone (the clocks skip it): the game starts at $carried" >&2
+  shown=$carried
+fi
 
-if [ -n "${GAME_ADMIN_PASSWORD:-}" ]; then
-  password=$GAME_ADMIN_PASSWORD
+if [ -n "$env_password" ]; then
+  password=$env_password
 elif [ -t 0 ]; then
   read -r -s -p "administrator's password: " password; echo >&2
   read -r -s -p "the same again: " again; echo >&2

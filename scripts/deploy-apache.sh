@@ -28,16 +28,17 @@ done
 [[ $path =~ ^(/[A-Za-z0-9._-]+)+$ ]] || fail "not an address path: $path"
 [ -x "$dir/game.cgi" ] && [ -f "$dir/zone.js" ] || fail "$dir holds no installed site (scripts/install-site.sh)"
 dir=$(cd "$dir" && pwd -P)
-zone=$(site_zone <"$dir/zone.js")
-[ -n "$zone" ] || fail "$dir/zone.js names no time zone"
+zone=$(site_zone_file "$dir" | site_zone)
+[ -n "$zone" ] || fail "$dir/zone.js names no time zone (or is no regular file of at most 4 KiB)"
 confdir=${APACHE_CONFDIR:-/etc/apache2}
 [ -d "$confdir/conf-available" ] || fail "no $confdir/conf-available: is Debian's apache2 installed?"
 
 # The names that are served; everything else in the directory is refused:
-# game.conf, data*.cgi, the logs bbsd*, bbsd_tmp, the o_*.html templates,
-# backups and editors' files. The empty name is the directory itself, so that
-# DirectoryIndex can answer /game/ with index.html.
-allowed='^((?!o_)[a-z][-a-z0-9_]*\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|game\.cgi|[-0-9a-z]+\.gif)?$'
+# game.conf, data*.cgi, the logs and archives bbsd*, bbsd*_tmp, the
+# templates o_*.html (game.cgi's) and h_*.html (history.cgi's), backups and
+# editors' files. The empty name is the directory
+# itself, so that DirectoryIndex can answer /game/ with index.html.
+allowed='^((?![oh]_)[a-z][-a-z0-9_]*\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|(game|history)\.cgi|[-0-9a-z]+\.gif)?$'
 
 cat >"$confdir/conf-available/game-cgi.conf" <<EOF
 # game.cgi at $path/, written by scripts/deploy-apache.sh.
@@ -45,6 +46,14 @@ cat >"$confdir/conf-available/game-cgi.conf" <<EOF
 # mod_dir could add the slash: redirect it first.
 RedirectMatch 301 ^$path\$ $path/
 Alias "$path/" "$dir/"
+# No sniffing of types, no framing by other sites, no address sent away: on
+# every answer under $path, the redirect and the refusals too.
+<Location "$path">
+    Header always set X-Content-Type-Options "nosniff"
+    Header always set Content-Security-Policy "frame-ancestors 'none'"
+    Header always set X-Frame-Options "DENY"
+    Header always set Referrer-Policy "same-origin"
+</Location>
 <Directory "$dir">
     Options +ExecCGI -Indexes -MultiViews
     AllowOverride None
@@ -53,21 +62,19 @@ Alias "$path/" "$dir/"
     # on the static ones.
     AddDefaultCharset Off
     AddCharset EUC-JP .html .css .js .txt
+    # mod_deflate (enabled by Debian) compresses text/html, the game's pages too.
     # The times of the game, whatever Apache's own environment holds.
     SetEnv TZ $zone
     Require all denied
     <FilesMatch "$allowed">
         Require all granted
     </FilesMatch>
-    <Files "game.cgi">
+    # The two programs, without path info: game.cgi/game.conf is refused,
+    # not game.cgi run with PATH_INFO.
+    <FilesMatch "^(game|history)\.cgi\$">
         SetHandler cgi-script
-    </Files>
-    # No sniffing of types, no framing by other sites, no address sent away.
-    # mod_deflate (enabled by Debian) compresses text/html, the game's pages too.
-    Header always set X-Content-Type-Options "nosniff"
-    Header always set Content-Security-Policy "frame-ancestors 'none'"
-    Header always set X-Frame-Options "DENY"
-    Header always set Referrer-Policy "same-origin"
+        AcceptPathInfo Off
+    </FilesMatch>
 </Directory>
 EOF
 echo "deploy-apache: wrote $confdir/conf-available/game-cgi.conf" >&2

@@ -16,7 +16,9 @@
 # --socket      the socket of an fcgiwrap of your own (for instance one that
 #               runs as the game's own user); Debian's fcgiwrap is then left
 #               alone.
-# NGINX_CONFDIR names another configuration than /etc/nginx.
+# NGINX_CONFDIR names another configuration than /etc/nginx; the host's
+# fcgiwrap is then left alone, and its number of children goes into
+# $NGINX_CONFDIR/fcgiwrap.default (FCGI_CHILDREN=N) instead.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/site_zone.sh"
 
@@ -31,7 +33,7 @@ while (($#)); do
     --port) port=${2:?}; shift 2 ;;
     --children) children=${2:?}; shift 2 ;;
     --socket) socket=${2:?}; shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
     -*) fail "unknown option: $1 (see --help)" ;;
     *) [ -z "$dir" ] || fail "one directory only (see --help)"; dir=$1; shift ;;
   esac
@@ -43,8 +45,8 @@ done
 [[ $socket =~ ^/[A-Za-z0-9._/-]+$ ]] || fail "not a socket path: $socket"
 [ -x "$dir/game.cgi" ] && [ -f "$dir/zone.js" ] || fail "$dir holds no installed site (scripts/install-site.sh)"
 dir=$(cd "$dir" && pwd -P)
-zone=$(site_zone <"$dir/zone.js")
-[ -n "$zone" ] || fail "$dir/zone.js names no time zone"
+zone=$(site_zone_file "$dir" | site_zone)
+[ -n "$zone" ] || fail "$dir/zone.js names no time zone (or is no regular file of at most 4 KiB)"
 confdir=${NGINX_CONFDIR:-/etc/nginx}
 [ -d "$confdir/sites-available" ] || fail "no $confdir/sites-available: is Debian's nginx installed?"
 
@@ -72,21 +74,22 @@ $listen
     # the game's pages get no charset: their meta tag says EUC-JP.
     charset_types text/css application/javascript text/plain;
 
-    # Only the program, the static pages and the images are served.
+    # Only the programs, the static pages and the images are served.
     location = / { }
-    location ~ "^/(?!o_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)\$" {
+    location ~ "^/(?![oh]_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)\$" {
         charset EUC-JP;
     }
     location ~ "^/gifs/[-0-9a-z]+\\.gif\$" { }
-    location = /game.cgi {
+    # The two programs, by their exact names: game.cgi/game.conf is refused.
+    location ~ "^/(game|history)\\.cgi\$" {
         include fastcgi_params;
-        fastcgi_param SCRIPT_FILENAME \$document_root/game.cgi;
+        fastcgi_param SCRIPT_FILENAME \$document_root\$fastcgi_script_name;
         # The times of the game; fcgiwrap hands the program these parameters only.
         fastcgi_param TZ $zone;
         fastcgi_pass unix:$socket;
     }
-    # game.conf, data*.cgi, the logs bbsd*, bbsd_tmp, the o_*.html templates,
-    # backups and editors' files.
+    # game.conf, data*.cgi, the logs and archives bbsd*, bbsd*_tmp, the
+    # templates o_*.html and h_*.html, backups and editors' files.
     location / { return 403; }
 }
 EOF
@@ -94,9 +97,17 @@ ln -sfn ../sites-available/game-cgi "$confdir/sites-enabled/game-cgi"
 echo "deploy-nginx: wrote and enabled $confdir/sites-available/game-cgi" >&2
 
 # fcgiwrap's children: the init script (no systemd) starts FCGI_CHILDREN
-# through spawn-fcgi; under systemd one fcgiwrap forks them (-c).
+# through spawn-fcgi; under systemd one fcgiwrap forks them (-c). For
+# another configuration directory the host's fcgiwrap is left alone: the
+# setting goes into that directory's fcgiwrap.default, for the fcgiwrap
+# that goes with it.
 if [ "$socket" != "$debian_socket" ]; then
   restart="start your fcgiwrap on $socket, then nginx -s reload"
+elif [ "$confdir" != /etc/nginx ]; then
+  defaults=$confdir/fcgiwrap.default
+  printf 'FCGI_CHILDREN=%s\n' "$children" >"$defaults"
+  restart="start fcgiwrap with the settings of $defaults, then nginx -s reload"
+  echo "deploy-nginx: wrote $defaults: fcgiwrap runs $children children" >&2
 else
   defaults=/etc/default/fcgiwrap
   touch "$defaults"
@@ -108,7 +119,7 @@ else
     systemctl daemon-reload
     restart="systemctl enable fcgiwrap.socket && systemctl restart fcgiwrap.socket fcgiwrap.service && systemctl reload nginx"
   else
-    restart="/etc/init.d/fcgiwrap restart && nginx -s reload (or /etc/init.d/nginx start)"
+    restart="/etc/init.d/fcgiwrap restart && { nginx -s reload 2>/dev/null || /etc/init.d/nginx start; }"
   fi
   echo "deploy-nginx: fcgiwrap runs $children children" >&2
 fi

@@ -64,10 +64,15 @@ as_user() {
   fi
 }
 
-echo "install-site: building game.cgi" >&2
 build=$repo/build-site
-if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGAME_TESTS=OFF >/dev/null &&
-       cmake --build "$build" -j "$(nproc)" --target game.cgi >/dev/null; } >&2; then
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGAME_TESTS=OFF >/dev/null || fail "cmake failed; see its messages above"
+# The programs: game.cgi, and the history of past games beside it where the
+# checkout builds it.
+programs=(game.cgi)
+targets=$(cmake --build "$build" --target help 2>/dev/null || true)
+if grep -qw 'history\.cgi' <<<"$targets"; then programs+=(history.cgi); fi
+echo "install-site: building ${programs[*]}" >&2
+if ! cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" >/dev/null; then
   fail "the build failed; see the compiler's messages above"
 fi
 
@@ -76,9 +81,29 @@ if [ ! -d "$dir" ]; then mkdir -p "$dir"; fi
 dir=$(cd "$dir" && pwd -P)
 [ "$(stat -c %G "$dir")" = "$group" ] || chgrp "$group" "$dir"
 chmod 0750 "$dir"
-# What an earlier install by another user left, the user takes over (-P: a
-# link is changed itself, never followed).
-if [ -n "$(find "$dir" -not -user "$user" -print -quit)" ]; then chown -R -P "$user" "$dir"; fi
+[ "$(stat -c %U "$dir")" = "$user" ] || chown "$user" "$dir"
+
+# What an earlier install by another user left, the user takes over: only
+# the entries this install writes or keeps for the game, one by one, each
+# opened without following a link and changed through that descriptor. A
+# regular file with a second link is left alone: the server's user may have
+# linked a file from outside the directory under one of these names.
+# Arguments: "private" (also take the other users' rights off) or "shared",
+# then the paths. Needs perl (essential on Debian) for fchown and fchmod.
+take_over() {
+  perl -e 'use Fcntl;
+    my ($uid, $private, @paths) = @ARGV;
+    for my $path (@paths) {
+      sysopen(my $f, $path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK) or next;
+      my @st = stat($f) or next;
+      my $file = -f _;
+      next unless ($file && $st[3] == 1) || -d _;
+      chown($uid, -1, $f) or die "install-site: cannot hand $path over: $!\n" if $st[4] != $uid;
+      chmod($st[2] & 07700, $f) or die "install-site: cannot restrict $path: $!\n"
+        if $file && $private eq "private" && ($st[2] & 077);
+    }' -- "$(id -u "$user")" "$@"
+}
+take_over shared "$dir/gifs"
 
 # What is installed is staged where only the installer writes, readable by
 # the server's user.
@@ -88,7 +113,7 @@ chmod 0755 "$stage"
 mkdir "$stage/gifs"
 for f in site/*; do [ -f "$f" ] && install -m 0644 "$f" "$stage/"; done
 install -m 0644 site/gifs/*.gif "$stage/gifs/"
-install -m 0755 "$build/game.cgi" "$stage/game.cgi"
+for p in "${programs[@]}"; do install -m 0755 "$build/$p" "$stage/$p"; done
 # The pages read the server's zone from here, to show and take times in it.
 printf 'window.GAME_ZONE = "%s";\n' "$tz" >"$stage/zone.js"
 chmod 0644 "$stage/zone.js"
@@ -105,10 +130,11 @@ put() {  # source, name in the site directory
 as_user mkdir -p "$dir/gifs"
 as_user chmod 0755 "$dir/gifs"
 for f in "$stage"/*; do
-  [ -f "$f" ] && [ "${f##*/}" != game.cgi ] && put "$f" "${f##*/}"
+  [ -f "$f" ] && ! [ -x "$f" ] && put "$f" "${f##*/}"
 done
 for f in "$stage"/gifs/*.gif; do put "$f" "gifs/${f##*/}"; done
-put "$stage/game.cgi" game.cgi
+# The programs last, once the templates they read are in place.
+for p in "${programs[@]}"; do put "$stage/$p" "$p"; done
 
 # Every byte of the key lies in 0x80-0x8D or 0x90-0xA0, where no byte of an
 # ASCII or EUC-JP text lies: a password byte equal to its key byte would
@@ -145,11 +171,9 @@ EOF
   echo "install-site: wrote $conf with a new password_key" >&2
 fi
 
-# game.conf and the game's files are read by nobody but the server's user
-# (set by that user, who can change only its own files).
+# game.conf and the game's files are the server's user's, and read by
+# nobody else.
 shopt -s nullglob
-for f in "$conf" "$dir"/data*.cgi "$dir"/bbsd*.log "$dir"/bbsd*.log.[0-9]* "$dir"/bbsd_tmp; do
-  if [ -f "$f" ] && ! [ -L "$f" ]; then as_user chmod go-rwx "$f"; fi
-done
+take_over private "$conf" "$dir"/data*.cgi "$dir"/bbsd*.log "$dir"/bbsd*.log.[0-9]* "$dir"/bbsd*_tmp
 
 echo "install-site: installed in $dir (user $user, group $group, time zone $tz)" >&2

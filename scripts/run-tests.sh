@@ -28,10 +28,12 @@ run_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON
 (cd tests/browser && npm ci --no-audit --no-fund --silent && npm test --silent)
 
 # The site deployed as docs/DEPLOY.md shows, under Debian's Apache, nginx with
-# fcgiwrap and serve.sh's lighttpd, each on a port of its own. It installs
-# into /etc and adds a local user: CI must run it, elsewhere only root does.
+# fcgiwrap and serve.sh's lighttpd, each on a port of its own, and the
+# scripts run as root against what the server's user plants. They install
+# into /etc and add a local user: CI must run them, elsewhere only root does.
 if [ "$(id -u)" -eq 0 ]; then
   python3 tests/deploy/deploy_test.py
+  python3 tests/deploy/scripts_test.py
 elif [ "${CI:-}" = true ]; then
   echo "run-tests: the deployment test needs root" >&2; exit 1
 else

@@ -54,7 +54,8 @@ server.document-root = "$2"
 server.bind = "127.0.0.1"
 server.port = $port
 server.modules += ( "mod_setenv", "mod_access", "mod_deflate", "mod_cgi" )
-# game.cgi writes its diagnostics to stderr.
+# game.cgi writes one line to stderr for each fatal error ("game.cgi: game 1:
+# game data open : Permission denied"); the breakage log keeps them.
 server.breakagelog = "$3"
 index-file.names = ( "index.html" )
 # The static pages are EUC-JP like the templates. The game's own pages carry
@@ -70,10 +71,11 @@ mimetype.assign = (
   ".svg" => "image/svg+xml",
   ".webmanifest" => "application/manifest+json",
 )
-# Only the program, the static pages and the images are served. Everything
-# else in the directory (game.conf, data*.cgi, the logs bbsd*, bbsd_tmp, the
-# o_*.html templates, backups and editors' files) is refused.
-\$HTTP["url"] !~ "^/((?!o_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|game\\.cgi|gifs/[-0-9a-z]+\\.gif)?\$" {
+# Only the programs, the static pages and the images are served. Everything
+# else in the directory (game.conf, data*.cgi, the logs and archives bbsd*,
+# bbsd*_tmp, the templates o_*.html and h_*.html, backups and editors' files)
+# is refused.
+\$HTTP["url"] !~ "^/((?![oh]_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|(game|history)\\.cgi|gifs/[-0-9a-z]+\\.gif)?\$" {
   url.access-deny = ( "" )
 }
 # No sniffing of types, no framing by other sites, no address sent away.
@@ -86,9 +88,9 @@ setenv.add-response-header = (
 # The pages, the game's too (25 KB of table), are sent compressed.
 deflate.mimetypes = ( "text/html", "text/css", "text/javascript", "text/plain" )
 deflate.allowed-encodings = ( "gzip", "deflate" )
-# game.cgi is the only CGI program. lighttpd passes none of its own
-# environment to it, so the time zone is set here.
-\$HTTP["url"] == "/game.cgi" {
+# game.cgi and history.cgi are the only CGI programs. lighttpd passes none
+# of its own environment to them, so the time zone is set here.
+\$HTTP["url"] =~ "^/(game|history)\\.cgi\$" {
   cgi.assign = ( "" => "" )
   setenv.add-environment = ( "TZ" => "$tz" )
 }
@@ -105,7 +107,7 @@ mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 scripts/install-site.sh "$dir/htdocs" ${tz:+--tz "$tz"} || fail "the installation in $dir/htdocs failed"
 # The zone that the install step settled on (the host's unless --tz).
-tz=$(site_zone <"$dir/htdocs/zone.js")
+tz=$(site_zone_file "$dir/htdocs" | site_zone)
 write_lighttpd_conf "$dir/lighttpd.conf" "$dir/htdocs" "$dir/cgi-stderr.log"
 lighttpd -tt -f "$dir/lighttpd.conf" >/dev/null || fail "lighttpd refused its configuration $dir/lighttpd.conf"
 port_in_use "$port" && fail "port $port on 127.0.0.1 is already in use; choose another with --port"

@@ -11,6 +11,7 @@
 #include "game/view_page.h"
 #include "request/diagnostic_pages.h"
 #include "request/form.h"
+#include "store/fatal_error.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ int main() {
     environment_dump_page();
     return 0;
   }
+  // Named in the error log line of a failure before any game file is opened.
+  if (const int game = form_int("log"); game > 0) set_fatal_error_game(static_cast<uint32_t>(game));
   const FormField& first = form_fields[0];
   if (std::strcmp(first.name, "log") == 0) {
     view_page();

@@ -7,7 +7,7 @@ form: real form bodies as the game's pages post them, with names and
   targets/form_fuzz.cpp).
 euc_to_jis: the EUC-JP texts of the reminder mail.
 game_data: data files of games in each state, full and cut short, and
-  damaged ones.
+  damaged ones, each after the four bytes of the moment it is viewed at.
 template: lines at the edges of the scanning rules (fuzz/run.sh adds the
   site's own templates): placeholders across the 1023-byte cut, stray braces,
   NUL bytes.
@@ -65,12 +65,14 @@ euc_to_jis_seeds = {
 }
 
 START_CELLS = [(6, 6), (6, 8), (8, 6), (8, 8), (4, 7), (10, 7), (7, 4), (7, 10)]
-# The schedule runs at the real present, so the seeds place their games long
+# Each seed is viewed at VIEW unless it names its own moment: games long
 # before it (ended: the pause, the next start, missed games) and long after
 # it (a start ahead); "running" holds the longest game the settings allow.
 T0 = 1_700_000_000  # November 2023
 T_AHEAD = 2_100_000_000  # July 2036
 T_RUNNING = 1_790_000_000  # September 2026, for 420 days
+VIEW = 1_798_000_000  # December 2026
+DAY = 86400
 
 
 def text(value, size):
@@ -120,7 +122,7 @@ damaged[316:320] = struct.pack("<i", 99)     # more players than slots
 damaged[0:65] = b"h" * 65                    # a text without its NUL
 damaged[344 + 164 + 8:344 + 164 + 41] = b"\xa4" * 33
 damaged[344 + 164:344 + 168] = struct.pack("<i", -2**31)  # icon
-game_data_seeds = {
+game_files = {
     "created": game_file(state=0, start=T_AHEAD, next_start=T_AHEAD),
     "running": game_file(running_board, running_players, start=T_RUNNING, end=36_288_000,
                          next_start=T_RUNNING, last_update=T_RUNNING + 600),
@@ -142,6 +144,24 @@ game_data_seeds = {
     "tied_scores": game_file(running_board, [record(i, s, f"t{i}") for i, s in
                                              enumerate([2, 5, 2, 5, 1, -1, 2**31 - 1], 1)]),
 }
+# A finished game seen at its own moments: in the second half of the pause,
+# after the next start, and after the next game's end with the next start
+# off the stored start's grid.
+finished = game_file(running_board, running_players, state=2, last_update=T0 + 3600,
+                     next_start=T0 + DAY)
+off_grid = game_file(running_board, running_players, state=2, last_update=T0 + 3600,
+                     next_start=T0 + DAY + 10_001)
+views = {
+    "pause_second_half": (finished, T0 + DAY - 100),
+    "next_started": (finished, T0 + DAY + 100),
+    "next_missed_off_grid": (off_grid, T0 + DAY + 10_001 + 3600),
+    "before_the_epoch": (game_files["running"], -2**31),
+    "last_second": (game_files["running"], 2**31 - 1),
+}
+game_data_seeds = {name: struct.pack("<i", VIEW) + body for name, body in game_files.items()}
+game_data_seeds.update({name: struct.pack("<i", at) + body for name, (body, at) in views.items()})
+
+
 
 # The site's own templates join these seeds when fuzz/run.sh runs the target.
 template_seeds = {}

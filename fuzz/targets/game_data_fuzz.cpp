@@ -1,15 +1,18 @@
-// A damaged game data file: any bytes, of one image's length or more (a
-// shorter file holds no game, and every request answers it as a missing one
-// before it loads anything), as data0001.cgi in a scratch directory,
-// opened, locked and loaded as every request does; then
-// the game page's schedule, which saves what it changed, and the whole game
-// page printed from the site's template, with the board, the standings and
-// the log. The file names no limit that load does not enforce: the player
-// count, texts without their NUL, cell codes that play never writes, icons,
-// scores and times of any 32-bit value.
+// A damaged game data file viewed at any moment. The input is the view's
+// time, four bytes, a signed 32-bit count of seconds least significant
+// first (any time the file's fields can hold), then the file: any bytes of
+// one image's length or more (a shorter file holds no game, and every
+// request answers it as a missing one before it loads anything), as
+// data0001.cgi in a scratch directory, opened, locked and loaded as every
+// request does; then the game page's schedule at that time, which saves what
+// it changed, and the whole game page printed from the site's template at
+// the same time, with the board, the standings and the log. The file names
+// no limit that load does not enforce: the player count, texts without their
+// NUL, cell codes that play never writes, icons, scores and times of any
+// 32-bit value.
 //
-// The schedule runs at the real present, read once as a view reads it; its
-// log entries go to the scratch directory's log.
+// The time comes from the input, so that every find replays as it failed;
+// the schedule's log entries go to the scratch directory's log.
 
 #include <algorithm>
 #include <cstdint>
@@ -32,7 +35,6 @@
 #include "page/board_table.h"
 #include "page/ranking.h"
 #include "stdout_capture.h"
-#include "io/time_text.h"
 #include "request/form.h"
 #include "store/game_file.h"
 #include "store/game_log.h"
@@ -104,6 +106,9 @@ void check_saved_image(const uint8_t* data, size_t size) {
 constexpr const char* CREDIT_URL = "https://example.jp/credits/of-the-fuzzed-game-page";
 constexpr const char* CREDIT_TEXT = "the credit footer of this installation";
 
+int64_t view_time = 0;  // the input's, for the game page's clock
+int64_t input_clock() { return view_time; }
+
 // The game page for "log=1", as a request shows it: the page starts with
 // the CGI header and holds the credit footer once.
 void check_game_page() {
@@ -111,7 +116,7 @@ void check_game_page() {
   static FormField field{name, value};
   form_fields = &field;
   form_field_count = 1;
-  std::string page = capture_stdout(view_page);
+  std::string page = capture_stdout([] { view_page_with_clock(input_clock); });
   form_fields = nullptr;
   form_field_count = 0;
   FUZZ_CHECK(page.rfind("Content-type: text/html\n\n", 0) == 0);
@@ -259,11 +264,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < layout::FILE_SIZE) return 0;  // open_game_file would end the process
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
+  constexpr size_t TIME_SIZE = 4;
+  // A shorter file: open_game_file would end the process.
+  if (input_size < TIME_SIZE + layout::FILE_SIZE) return 0;
+  const uint32_t time_bits = uint32_t{input[0]} | uint32_t{input[1]} << 8 |
+                             uint32_t{input[2]} << 16 | uint32_t{input[3]} << 24;
+  const int64_t now = static_cast<int32_t>(time_bits);
+  view_time = now;
+  const uint8_t* data = input + TIME_SIZE;
+  const size_t size = input_size - TIME_SIZE;
   write_file(game_file_name(GAME), std::string_view(reinterpret_cast<const char*>(data), size));
   unlink(log_file_name(GAME).c_str());
-  const int64_t now = now_seconds();
   View first = view(data, size, now);
   check_data_file(data, size, first.saved);
   if (first.plausible) FUZZ_CHECK(!view(nullptr, 0, now).saved);

@@ -39,40 +39,37 @@ std::optional<std::string> first_failed_check(const EditForm& f) {
   return first_failed_settings_check(f.settings, EDIT_RULES);
 }
 
-// The settings form's placeholders; false for a name it does not know.
-bool fill_settings_form(std::string_view name, int game, const std::tm& start) {
-  struct Number {
-    const char* name;
-    int value;
-  };
-  const Number numbers[] = {
-      {"end_time", game_header.end_seconds / 3600},
-      {"turn_time", game_header.turn_seconds / 60},
-      {"nextgame", game_header.restart_seconds / 60},
-      {"plimit", game_header.max_players},
-      {"mine", game_header.mine_count},
-      {"mine_range", game_header.mine_range},
-      {"mine_bonus", game_header.mine_bonus},
-      {"yy", start.tm_year + 1900},
-      {"md", start.tm_mon + 1},
-      {"dd", start.tm_mday},
-      {"hh", start.tm_hour},
-      {"mm", start.tm_min},
-  };
-  // hp and mail stand inside value="..." of the template's inputs.
-  if (name == "hp") {
-    out_html_attr(field_text(game_header.hp));
-  } else if (name == "mail") {
-    out_html_attr(field_text(player_table[0].mail));
-  } else if (name == "log") {
-    print_log_field(game);
-  } else if (const Number* n = find_placeholder(numbers, name)) {
-    out_decimal(n->value);
-  } else {
-    return false;
-  }
-  return true;
-}
+struct SettingsPage {
+  int game;
+  std::tm start;  // start_time in local time
+};
+
+void print_number(int value) { out_decimal(value); }
+
+struct Placeholder {
+  std::string_view name;
+  void (*print)(const SettingsPage& page);
+};
+
+// The placeholders of "o_admin_s.html"; any other name prints back in braces.
+constexpr Placeholder SETTINGS_PLACEHOLDERS[] = {
+    {"log", [](const SettingsPage& p) { print_log_field(p.game); }},
+    // hp and mail stand inside value="..." of the template's inputs.
+    {"hp", [](const SettingsPage&) { out_html_attr(field_text(game_header.hp)); }},
+    {"mail", [](const SettingsPage&) { out_html_attr(field_text(player_table[0].mail)); }},
+    {"end_time", [](const SettingsPage&) { print_number(game_header.end_seconds / 3600); }},
+    {"turn_time", [](const SettingsPage&) { print_number(game_header.turn_seconds / 60); }},
+    {"nextgame", [](const SettingsPage&) { print_number(game_header.restart_seconds / 60); }},
+    {"plimit", [](const SettingsPage&) { print_number(game_header.max_players); }},
+    {"mine", [](const SettingsPage&) { print_number(game_header.mine_count); }},
+    {"mine_range", [](const SettingsPage&) { print_number(game_header.mine_range); }},
+    {"mine_bonus", [](const SettingsPage&) { print_number(game_header.mine_bonus); }},
+    {"yy", [](const SettingsPage& p) { print_number(p.start.tm_year + 1900); }},
+    {"md", [](const SettingsPage& p) { print_number(p.start.tm_mon + 1); }},
+    {"dd", [](const SettingsPage& p) { print_number(p.start.tm_mday); }},
+    {"hh", [](const SettingsPage& p) { print_number(p.start.tm_hour); }},
+    {"mm", [](const SettingsPage& p) { print_number(p.start.tm_min); }},
+};
 
 }  // namespace
 
@@ -86,10 +83,10 @@ void settings_form_page() {
   if (!password_matches(0, admin_pass.data()))
     show_template_page("o_error2.html", game, ADMIN_PASSWORD_WRONG);
 
-  std::tm start{};
-  local_time(game_header.start_time, start);
-  print_template("o_admin_s.html", "admin_s", [game, &start](std::string_view name) {
-    return fill_settings_form(name, game, start);
+  SettingsPage page{game, {}};
+  local_time(game_header.start_time, page.start);
+  print_template("o_admin_s.html", "admin_s", [&page](std::string_view name) {
+    return fill_placeholder(SETTINGS_PLACEHOLDERS, name, page);
   });
 }
 

@@ -6,7 +6,7 @@
 
 // Starts sendmail_program() directly with the arguments "-i", "--" and
 // `recipient`, pipes `message` to it and waits for it. Returns false, with
-// errno set, when the agent cannot be started, exits with a non-zero status
-// or is killed (errno 0 for these two), or does not take the whole message;
-// the caller reports it.
-[[nodiscard]] bool send_mail(const std::string& recipient, std::string_view message);
+// `error` set, when the agent cannot be started, exits with a non-zero
+// status or is killed (error 0 for these two), or does not take the whole
+// message; the caller reports it.
+[[nodiscard]] bool send_mail(const std::string& recipient, std::string_view message, int& error);

@@ -47,11 +47,14 @@ std::optional<std::string> first_failed_check(const Registration& r) {
       {!r.name.empty(), NAME_EMPTY},
       {r.name.size() <= layout::NAME_LIMIT, NAME_TOO_LONG},
       {!has_control_bytes(r.name), NAME_HAS_CONTROL},
+      {!has_format_characters(r.name), NAME_HAS_FORMAT},
+      {!has_held_character_references(r.name), NAME_HAS_REFERENCE},
       {r.icon >= 1 && r.icon <= ICON_COUNT, ICON_NOT_CHOSEN},
       {find_player(r.name) == 0, NAME_TAKEN},
       {find_icon_owner(r.icon) == 0, ICON_TAKEN},
       {mail_fits(r.mail), MAIL_TOO_LONG},
       {!has_control_bytes(r.mail), MAIL_HAS_CONTROL},
+      {!has_format_characters(r.mail), MAIL_HAS_FORMAT},
       {r.mail.empty() || valid_mail(r.mail), MAIL_WRONG},
       {password_length_ok(r.pass1.size()), PASSWORD_LENGTH},
       {!has_control_bytes(r.pass1), PASSWORD_HAS_CONTROL},
@@ -117,7 +120,8 @@ void register_player() {
   Registration r{std::string(text_field("name")), text_field("mail"), text_field("pass1"),
                  text_field("pass2"), form_int("icon")};
   if (!valid_game_number(game)) show_template_page("o_error2.html", game, PARAMETER_BAD_STOP);
-  if (!game_file_exists(static_cast<uint32_t>(game))) fatal_error(DATA_FILE_MISSING);
+  if (int error = 0; !game_file_exists(static_cast<uint32_t>(game), error))
+    fatal_error(DATA_FILE_MISSING, error);
   // A file that holds no game is told apart under the lock, where a
   // creation that made it may be about to save.
   GameFile file =

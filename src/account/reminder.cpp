@@ -95,11 +95,10 @@ void send_password_reminder() {
   char password[sizeof(PlayerRecord::password)];
   scramble_password(password, player.password);  // its own inverse
   const PlayerRecord sent_to = player;
-  if (!send_mail(std::string(field_text(player.mail)), reminder_message(player, password))) {
-    const int error = errno;
+  int error = 0;
+  if (!send_mail(std::string(field_text(player.mail)), reminder_message(player, password), error)) {
     give_back_reminder(static_cast<uint32_t>(game), slot, sent_to, sent_before);
-    errno = error;
-    fatal_error("sendmail");
+    fatal_error("sendmail", error);
   }
   show_template_page("o_error.html", game, MAIL_SENT);
 }

@@ -2,11 +2,16 @@
 
 #include <cstddef>
 
+#include "page/web_address.h"
+#include "request/character_reference.h"
+#include "request/euc_jp_repertoire.h"
+#include "request/format_character.h"
+#include "store/layout.h"
+
 namespace {
 
 constexpr std::string_view MAIL_CHARACTERS =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-@._";
-constexpr std::size_t MAIL_MIN_LENGTH = 5;
 
 }  // namespace
 
@@ -28,10 +33,12 @@ bool strip_tags(std::string& text) {
 
 bool valid_mail(std::string_view address) {
   if (address.find_first_not_of(MAIL_CHARACTERS) != std::string_view::npos) return false;
-  if (address.size() < MAIL_MIN_LENGTH) return false;
+  if (address.size() < layout::MAIL_MIN_LENGTH) return false;
   return address.find('@') != std::string_view::npos &&
          address.find('.') != std::string_view::npos;
 }
+
+bool valid_home_page(std::string_view hp) { return hp.empty() || is_web_address(hp); }
 
 bool has_control_bytes(std::string_view text) {
   for (char c : text) {
@@ -39,4 +46,12 @@ bool has_control_bytes(std::string_view text) {
     if (b < 0x20 || b == 0x7F) return true;
   }
   return false;
+}
+
+bool has_format_characters(std::string_view text) {
+  return any_character_reference(text, is_format_character);
+}
+
+bool has_held_character_references(std::string_view text) {
+  return any_character_reference(text, euc_jp_holds);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Checks on the texts that players and the administrator enter: tags,
-// mail address syntax, control bytes.
+// mail address syntax, control bytes, format characters and references.
 
 #include <string>
 #include <string_view>
@@ -8,7 +8,17 @@
 // Removes tags in place; true when the text held a '<'.
 bool strip_tags(std::string& text);
 bool valid_mail(std::string_view address);
+// The administrator's home page: empty, or a web address (page/web_address.h).
+bool valid_home_page(std::string_view hp);
 // True when the text holds a C0 control byte (0x00-0x1F) or DEL (0x7F): a
 // line end would start a false line of the log, an escape would switch the
 // reminder mail's character set. No byte of an EUC-JP character is one.
 bool has_control_bytes(std::string_view text);
+// True when a character reference in the text spells a format character
+// (request/format_character.h). No character that EUC-JP holds is one, so a
+// reference is the only way for one to arrive.
+bool has_format_characters(std::string_view text);
+// True when a character reference in the text spells a character that EUC-JP
+// holds ("&#65;lice" for "Alice"): a name has one spelling, its bytes, so it
+// cannot stand twice in the ranking under two spellings.
+bool has_held_character_references(std::string_view text);

@@ -32,18 +32,19 @@ ClaimResult set_off_mine(int slot, int owner, int x, int y, const MoveLogContext
   count_down(player_table[owner].mines_buried);
   if (owner == slot) {
     board_cell(x, y) = CELL_CRATER;
-    return {"o_expl.html", 0, owner, claim_own_mine_entry(log)};
+    return {"o_expl.html", 0, owner, move_entry(MoveEvent::claim_own_mine, log)};
   }
   board_cell(x, y) = static_cast<int8_t>(owner);
-  return {"o_expl.html", 0, owner,
-          claim_mine_entry(log, field_text(player_table[owner].name))};
+  const MoveDetail detail{.captured = 0, .owner = field_text(player_table[owner].name)};
+  return {"o_expl.html", 0, owner, move_entry(MoveEvent::claim_mine, log, detail)};
 }
 
 ClaimResult take_cell(int slot, int x, int y, const MoveLogContext& log) {
   board_cell(x, y) = static_cast<int8_t>(slot);
   int captured = capture_all(x, y, slot);
   if (captured >= game_header.mine_bonus) count_up(player_table[slot].mines_left);
-  return {"o_put.html", captured, 0, claim_entry(log, captured)};
+  const MoveDetail detail{.captured = captured, .owner = {}};
+  return {"o_put.html", captured, 0, move_entry(MoveEvent::claim, log, detail)};
 }
 
 }  // namespace

@@ -20,16 +20,16 @@ MineResult set_off_hidden_mine(int slot, int owner, int x, int y, const MoveLogC
   explode(slot, owner, x, y);
   board_cell(x, y) = CELL_CRATER;
   count_down(player_table[owner].mines_buried);
-  std::string entry = owner == slot
-                          ? lay_on_own_mine_entry(log)
-                          : lay_on_mine_entry(log, field_text(player_table[owner].name));
+  const MoveDetail detail{.captured = 0, .owner = field_text(player_table[owner].name)};
+  std::string entry = owner == slot ? move_entry(MoveEvent::lay_on_own_mine, log)
+                                    : move_entry(MoveEvent::lay_on_mine, log, detail);
   return {"o_mine_expl.html", owner, entry};
 }
 
 MineResult lay_mine(int slot, int x, int y, const MoveLogContext& log) {
   count_up(player_table[slot].mines_buried);
   board_cell(x, y) = static_cast<int8_t>(-slot);
-  return {"o_mine.html", 0, lay_mine_entry(log)};
+  return {"o_mine.html", 0, move_entry(MoveEvent::lay_mine, log)};
 }
 
 }  // namespace

@@ -26,9 +26,21 @@ struct MoveLogContext {
 // Reads the client's host; x and y are the on-board cell counted from 0.
 MoveLogContext move_log_context(int64_t now, int x, int y, int slot, std::string_view comment);
 
-std::string claim_entry(const MoveLogContext& m, int captured);
-std::string claim_own_mine_entry(const MoveLogContext& m);
-std::string claim_mine_entry(const MoveLogContext& m, std::string_view owner);
-std::string lay_mine_entry(const MoveLogContext& m);
-std::string lay_on_own_mine_entry(const MoveLogContext& m);
-std::string lay_on_mine_entry(const MoveLogContext& m, std::string_view owner);
+// The events of a move that the log records.
+enum class MoveEvent {
+  claim,            // a cell taken, with the count of cells it captured
+  claim_own_mine,   // a claim onto the mover's own mine
+  claim_mine,       // a claim onto another's mine, with its owner's name
+  lay_mine,
+  lay_on_own_mine,  // a mine laid onto the mover's own mine
+  lay_on_mine,      // a mine laid onto another's mine, with its owner's name
+};
+
+// What an event adds to the entry: the cells a claim captured, or the name
+// of the player whose mine went off.
+struct MoveDetail {
+  int captured = 0;
+  std::string_view owner;
+};
+
+std::string move_entry(MoveEvent event, const MoveLogContext& m, const MoveDetail& detail = {});

@@ -53,6 +53,7 @@ const FormCheck FORM_CHECKS[] = {
      PARAMETER_BAD_SENTENCE},
     {[](TurnForm& f) { return f.comment.size() > layout::COMMENT_LIMIT; }, COMMENT_TOO_LONG},
     {[](TurnForm& f) { return has_control_bytes(f.comment); }, COMMENT_HAS_CONTROL},
+    {[](TurnForm& f) { return has_format_characters(f.comment); }, COMMENT_HAS_FORMAT},
     {[](TurnForm& f) { return strip_tags(f.comment); }, COMMENT_HAS_TAG},
 };
 

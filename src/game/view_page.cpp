@@ -11,6 +11,7 @@
 #include "page/output.h"
 #include "page/ranking.h"
 #include "page/template.h"
+#include "page/web_address.h"
 #include "io/time_text.h"
 #include "request/form.h"
 #include "store/game_file.h"
@@ -28,6 +29,14 @@ struct ViewContext {
 };
 
 void print_time(int64_t t) { out(local_time_text(t, DATE_MINUTES)); }
+
+// Stands in the template's href="...". A value stored before addresses were
+// checked is escaped, so it cannot end the attribute, and one that is no web
+// address (javascript:...) is left out, so a click cannot run it.
+void print_home_page() {
+  const std::string_view hp = field_text(game_header.hp);
+  if (is_web_address(hp)) out_html_attr(hp);
+}
 
 struct Placeholder {
   std::string_view name;
@@ -61,8 +70,7 @@ constexpr Placeholder VIEW_PLACEHOLDERS[] = {
     {"turn_time_hh", [](const ViewContext&) { out_decimal(game_header.turn_seconds / 3600); }},
     {"turn_time_mm", [](const ViewContext&) { out_decimal(game_header.turn_seconds / 60 % 60); }},
     {"user_gazou", [](const ViewContext&) { print_ranking(); }},
-    // The administrator's own text, shown as the administrator wrote it.
-    {"hp", [](const ViewContext&) { out(field_text(game_header.hp)); }},
+    {"hp", [](const ViewContext&) { print_home_page(); }},
     {"bbs", [](const ViewContext& v) { print_log(static_cast<uint32_t>(v.game)); }},
     {"message", [](const ViewContext& v) { out(v.message); }},
 };
@@ -73,10 +81,10 @@ bool fill_view(const ViewContext& view, std::string_view name) {
 
 // Runs the schedule under the data file's lock and saves what it changed,
 // each end and start of a game as it is made.
-std::string advance_schedule(uint32_t game) {
+std::string advance_schedule(uint32_t game, int64_t (*clock)()) {
   GameFile file = open_game_file(game, GameFileMode::update);
   load_game(file);
-  ScheduleResult r = run_schedule(game, now_seconds(), [&file] { save_game(file); });
+  ScheduleResult r = run_schedule(game, clock(), [&file] { save_game(file); });
   if (r.changed) save_game(file);
   close_game_file(file);
   return r.message;
@@ -93,12 +101,14 @@ void print_view(const ViewContext& view) {
 
 }  // namespace
 
-void view_page() {
+void view_page() { view_page_with_clock(now_seconds); }
+
+void view_page_with_clock(int64_t (*clock)()) {
   print_cgi_header();
   int game = form_int("log");
   if (!valid_game_number(game)) {
     show_template_page("o_error.html", game, PARAMETER_BAD_STOP);
   }
-  ViewContext view{game, advance_schedule(static_cast<uint32_t>(game))};
+  ViewContext view{game, advance_schedule(static_cast<uint32_t>(game), clock)};
   print_view(view);
 }

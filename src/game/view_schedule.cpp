@@ -25,6 +25,7 @@ struct Run {
   ScheduleResult& r;
   const std::function<void()>& store;
   int64_t now;  // the view's time, which an end and a start it makes take too
+  int32_t found_start;  // start_time as the view loaded it
 };
 
 // A new state is a change to save.
@@ -36,8 +37,8 @@ void set_state(ScheduleResult& r, int32_t state) {
 // An end, and a start, is stored as soon as it is made, before the schedule
 // logs anything more: a view cut short (a kill, a full disk) then leaves a
 // stored game from which the next view redoes just the step that was cut,
-// and that step's log holds nothing of a later one. The states stored are
-// those that the outcomes below set in the end.
+// and that step's log holds nothing of a later one. An end is stored as a
+// finished game, a start as a waiting one.
 void finish(uint32_t game, Run& run) {
   end_game(game, run.now);
   set_state(run.r, STATE_FINISHED);
@@ -104,6 +105,9 @@ Message apply(Outcome o, uint32_t game, Run& run) {
       set_state(r, STATE_RUNNING);
       return Message::NONE;
     case Outcome::NEXT_MISSED:
+      // The game that ends is the one the view found: a start made above
+      // moved start_time on to N, which need not lie on that game's grid.
+      h.start_time = run.found_start;
       finish(game, run);
       restart(game, run);  // start_time becomes N as end_game left it
       return Message::START;
@@ -122,7 +126,7 @@ std::string message_text(Message m) {
 
 ScheduleResult run_schedule(uint32_t game, int64_t now, const std::function<void()>& store) {
   ScheduleResult r;
-  Run run{r, store, now};
+  Run run{r, store, now, game_header.start_time};
   Outcome o = decide(game, now, run);
   r.message = message_text(apply(o, game, run));
   return r;

@@ -22,7 +22,7 @@ LogOpening open_game_log(uint32_t game, int which) {
   int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {errno == ENOENT ? LogOpenFault::missing : LogOpenFault::unreadable, {}};
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !lock_file(fd, LockKind::shared) ||
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || lock_file(fd, LockKind::shared) != 0 ||
       fstat(fd, &st) != 0) {
     close(fd);
     return {LogOpenFault::unreadable, {}};

@@ -11,7 +11,7 @@
 SnapshotFault open_game_snapshot(uint32_t game, GameSnapshot& s) {
   int fd = open(game_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? SnapshotFault::no_game : SnapshotFault::busy;
-  if (!lock_file(fd, LockKind::shared)) {
+  if (lock_file(fd, LockKind::shared) != 0) {
     close(fd);
     return SnapshotFault::busy;
   }

@@ -12,36 +12,50 @@ constexpr std::size_t FIRST_READ = 4096;
 
 }  // namespace
 
-std::size_t read_fully(int fd, void* to, std::size_t size, off_t offset) {
+ReadResult read_upto(int fd, void* to, std::size_t size, off_t offset) {
   char* bytes = static_cast<char*>(to);
-  std::size_t got = 0;
-  while (got < size) {
+  ReadResult r;
+  while (r.size < size) {
     ssize_t n = offset == AT_POSITION
-                    ? read(fd, bytes + got, size - got)
-                    : pread(fd, bytes + got, size - got, offset + static_cast<off_t>(got));
+                    ? read(fd, bytes + r.size, size - r.size)
+                    : pread(fd, bytes + r.size, size - r.size, offset + static_cast<off_t>(r.size));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) r.error = errno;
     if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
+    r.size += static_cast<std::size_t>(n);
   }
-  return got;
+  return r;
 }
 
-std::string read_whole(int fd) {
+std::size_t read_fully(int fd, void* to, std::size_t size, off_t offset) {
+  return read_upto(fd, to, size, offset).size;
+}
+
+std::string read_whole(int fd, int& error) {
   std::string text;
   struct stat st{};
   if (fstat(fd, &st) == 0 && st.st_size > 0) {
     text.resize(static_cast<std::size_t>(st.st_size));
-    text.resize(read_fully(fd, text.data(), text.size()));
+    const ReadResult r = read_upto(fd, text.data(), text.size());
+    text.resize(r.size);
+    error = r.error;
     return text;
   }
   std::size_t got = 0;
   for (std::size_t room = FIRST_READ;; room *= 2) {
     text.resize(room);
-    got += read_fully(fd, text.data() + got, room - got);
+    const ReadResult r = read_upto(fd, text.data() + got, room - got);
+    got += r.size;
+    error = r.error;
     if (got < room) break;
   }
   text.resize(got);
   return text;
+}
+
+std::string read_whole(int fd) {
+  int error = 0;
+  return read_whole(fd, error);
 }
 
 bool write_fully(int fd, const void* data, std::size_t size) {
@@ -55,6 +69,23 @@ bool write_fully(int fd, const void* data, std::size_t size) {
       return false;
     }
     bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool write_fully_at(int fd, const void* data, std::size_t size, off_t offset) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = pwrite(fd, bytes, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    bytes += n;
+    offset += n;
     size -= static_cast<std::size_t>(n);
   }
   return true;

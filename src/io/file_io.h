@@ -12,13 +12,26 @@
 // Reads at the descriptor's own position, which a pipe has in place of offsets.
 constexpr off_t AT_POSITION = -1;
 
+// How many bytes a read got, and why it stopped short: 0 at the end of the
+// file, else the error of the read that failed.
+struct ReadResult {
+  std::size_t size = 0;
+  int error = 0;
+};
+
 // Up to `size` bytes into `to`, from `offset` or at the position; fewer only
-// at the end of the file or on a failed read (errno then set). Returns how many.
+// at the end of the file or on a failed read.
+ReadResult read_upto(int fd, void* to, std::size_t size, off_t offset = AT_POSITION);
+// read_upto's count alone, for a reader to whom a failed read is an early end.
 std::size_t read_fully(int fd, void* to, std::size_t size, off_t offset = AT_POSITION);
 
 // The file from the position: as many bytes as fstat gives, in one read,
 // or until its end when it has no size (a pipe, an empty or special file).
+// `error` is that of a read that failed, else 0.
+std::string read_whole(int fd, int& error);
 std::string read_whole(int fd);
 
 // All `size` bytes at the position; false, with errno set, when a write fails.
 bool write_fully(int fd, const void* data, std::size_t size);
+// All `size` bytes at `offset`, the position left alone; as write_fully.
+bool write_fully_at(int fd, const void* data, std::size_t size, off_t offset);

@@ -15,13 +15,15 @@
 
 namespace {
 
-// The whole file. False, with errno set, when it cannot be opened.
-bool read_template(const char* path, std::string& text) {
+// The whole file. Returns 0, or the error of the open or of a read that
+// failed: a page cut short is not shown as if it were whole.
+int read_template(const char* path, std::string& text) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  text = read_whole(fd);
+  if (fd < 0) return errno;
+  int error = 0;
+  text = read_whole(fd, error);
   close(fd);
-  return true;
+  return error;
 }
 
 }  // namespace
@@ -54,7 +56,7 @@ std::string_view scan_placeholders(std::string_view chunk, const PlaceholderFill
 void print_template(const char* path, const char* fatal_text, const PlaceholderFill& fill,
                     const RestPrinter& rest) {
   std::string text;
-  if (!read_template(path, text)) fatal_error(fatal_text);
+  if (int error = read_template(path, text); error != 0) fatal_error(fatal_text, error);
   for_each_chunk(text, [&](std::string_view chunk) {
     std::string_view tail = scan_placeholders(chunk, fill);
     if (rest)

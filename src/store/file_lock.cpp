@@ -8,16 +8,17 @@
 
 namespace {
 
-bool try_lock(int fd, LockKind kind) {
+// 0 when the lock is held, else the error of the attempt.
+int try_lock(int fd, LockKind kind) {
   struct flock fl{};
   fl.l_type = kind == LockKind::exclusive ? F_WRLCK : F_RDLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 0;  // to any length, also past today's end
   while (fcntl(fd, F_SETLK, &fl) != 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return errno;
   }
-  return true;
+  return 0;
 }
 
 bool busy(int err) { return err == EAGAIN || err == EACCES; }
@@ -40,18 +41,17 @@ int64_t monotonic_ms() {
 // Polls rather than blocking in F_SETLKW under a timer: no signal handler
 // to install and no race between the timer and the call. The pause grows
 // from 1 ms so that a short wait costs little and a long one spins little.
-bool lock_file(int fd, LockKind kind, int wait_ms) {
-  if (try_lock(fd, kind)) return true;  // the usual case, without a clock
+int lock_file(int fd, LockKind kind, int wait_ms) {
+  int error = try_lock(fd, kind);
+  if (error == 0) return 0;  // the usual case, without a clock
   const int64_t deadline = monotonic_ms() + wait_ms;
   long pause = 1000;
   for (;;) {
-    if (!busy(errno)) return false;
-    if (monotonic_ms() >= deadline) {
-      errno = EAGAIN;
-      return false;
-    }
+    if (!busy(error)) return error;
+    if (monotonic_ms() >= deadline) return EAGAIN;
     pause_for(pause);
     if (pause < 32000) pause *= 2;
-    if (try_lock(fd, kind)) return true;
+    error = try_lock(fd, kind);
+    if (error == 0) return 0;
   }
 }

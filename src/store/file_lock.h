@@ -11,5 +11,6 @@ enum class LockKind { shared, exclusive };
 constexpr int LOCK_WAIT_MS = 5000;
 
 // Takes the lock on all of `fd` (offset 0 to any length), retrying until
-// `wait_ms` milliseconds have passed. False, with errno set, when it could not be had.
-bool lock_file(int fd, LockKind kind, int wait_ms = LOCK_WAIT_MS);
+// `wait_ms` milliseconds have passed. Returns 0 once it is held, else the
+// error: EAGAIN when the wait ran out.
+[[nodiscard]] int lock_file(int fd, LockKind kind, int wait_ms = LOCK_WAIT_MS);

@@ -46,10 +46,7 @@ bool whole_game(const struct stat& st) {
   return st.st_size >= static_cast<off_t>(layout::FILE_SIZE);
 }
 
-[[noreturn]] void no_game(const char* message) {
-  errno = ENOENT;
-  fatal_error(message);
-}
+[[noreturn]] void no_game(const char* message) { fatal_error(message, ENOENT); }
 
 // Opens and locks the file, until the file locked is still the one the
 // name gives.
@@ -57,8 +54,9 @@ int open_locked(const std::string& name, const OpenMode& m, struct stat& st, con
   for (int opens = 1;; ++opens) {
     int fd = open(name.c_str(), m.flags | O_NOFOLLOW | O_CLOEXEC, DATA_FILE_MODE);
     if (fd < 0 && errno == ENOENT) no_game(missing);
-    if (fd < 0) fatal_error("game data open");
-    if (!lock_file(fd, m.lock) || fstat(fd, &st) != 0) fatal_error("game data open");
+    if (fd < 0) fatal_error("game data open", errno);
+    if (int error = lock_file(fd, m.lock); error != 0) fatal_error("game data open", error);
+    if (fstat(fd, &st) != 0) fatal_error("game data open", errno);
     if (st.st_nlink > 0) return fd;
     close(fd);
     if (opens == MAX_OPENS) no_game(missing);
@@ -71,7 +69,7 @@ int open_locked(const std::string& name, const OpenMode& m, struct stat& st, con
 // state. Rewriting bytes that were just written needs no new space.
 void put_back(const GameFile& file, std::size_t written) {
   std::size_t old = std::min(written, file.on_disk_size);
-  if (old > 0) (void)pwrite(file.fd, file.on_disk, old, 0);
+  if (old > 0) (void)write_fully_at(file.fd, file.on_disk, old, 0);
   if (written > file.on_disk_size) (void)ftruncate(file.fd, static_cast<off_t>(file.on_disk_size));
 }
 
@@ -81,9 +79,11 @@ std::string game_file_name(uint32_t game) {
   return "data" + decimal_text(game, 4) + ".cgi";
 }
 
-bool game_file_exists(uint32_t game) {
+bool game_file_exists(uint32_t game, int& error) {
   struct stat st{};
-  return stat(game_file_name(game).c_str(), &st) == 0;
+  const bool found = stat(game_file_name(game).c_str(), &st) == 0;
+  error = found ? 0 : errno;
+  return found;
 }
 
 bool game_file_holds_game(uint32_t game) {
@@ -97,6 +97,7 @@ bool holds_game(const GameFile& file) {
 }
 
 GameFile open_game_file(uint32_t game, GameFileMode mode, const char* no_game_message) {
+  set_fatal_error_game(game);
   struct stat st{};
   int fd = open_locked(game_file_name(game), open_mode(mode), st, no_game_message);
   const bool creating = mode == GameFileMode::create;
@@ -107,26 +108,30 @@ GameFile open_game_file(uint32_t game, GameFileMode mode, const char* no_game_me
   return GameFile{fd, game};
 }
 
+// The file held a whole image when it was opened, under the lock that is
+// still held: fewer bytes mean a read that failed, and a game read in part
+// must never be saved over the whole one.
 void load_game(GameFile& file) {
   uint8_t image[layout::FILE_SIZE];
-  encode_game(image);
-  file.on_disk_size = read_fully(file.fd, image, layout::FILE_SIZE, 0);
-  std::memcpy(file.on_disk, image, file.on_disk_size);
+  const ReadResult r = read_upto(file.fd, image, layout::FILE_SIZE, 0);
+  if (r.size != layout::FILE_SIZE) fatal_error("game data read", r.error);
+  std::memcpy(file.on_disk, image, layout::FILE_SIZE);
+  file.on_disk_size = layout::FILE_SIZE;
   decode_game(image);
 }
 
 void save_game(GameFile& file) {
   uint8_t image[layout::FILE_SIZE];
   encode_game(image);
-  errno = 0;  // a short write sets none: the message then stands alone
+  // One write, not write_fully_at: a write cut short is answered at once,
+  // with no error text, rather than retried into a second error.
   ssize_t n = pwrite(file.fd, image, layout::FILE_SIZE, 0);
   if (n != static_cast<ssize_t>(layout::FILE_SIZE)) {
-    int err = errno;
+    const int error = n < 0 ? errno : 0;
     if (n > 0) put_back(file, static_cast<std::size_t>(n));
     // Still under the data file's lock, so no other request has logged since.
     withdraw_unsaved_log_entries(file.game);
-    errno = err;
-    fatal_error("game data write");
+    fatal_error("game data write", error);
   }
   std::memcpy(file.on_disk, image, layout::FILE_SIZE);
   file.on_disk_size = layout::FILE_SIZE;

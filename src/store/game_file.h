@@ -25,7 +25,8 @@ std::string game_file_name(uint32_t game);
 
 // Both look without opening, so that a lock already held on the file
 // survives: whether the file is there at all, and whether it holds a game.
-bool game_file_exists(uint32_t game);
+// `error`: stat's, when the file is not there; else 0.
+bool game_file_exists(uint32_t game, int& error);
 bool game_file_holds_game(uint32_t game);
 // Whether an open file holds a game, under its lock.
 bool holds_game(const GameFile& file);
@@ -46,8 +47,8 @@ enum class GameFileMode {
 GameFile open_game_file(uint32_t game, GameFileMode mode,
                         const char* no_game_message = "game data open");
 
-// Reads the image over what memory holds: a file that ends early fills
-// memory as far as it goes and the rest keeps its value.
+// Reads the whole image into memory. A read that fails or comes back short
+// ends through fatal_error("game data read") before anything is written.
 void load_game(GameFile& file);
 // Writes the whole image at offset 0 in one write; a failed or short write
 // puts back the bytes it overwrote, withdraws this request's unsaved log

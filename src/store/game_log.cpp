@@ -97,8 +97,13 @@ void print_log_tail(int fd) {
 
 bool exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 
-// Names the log while a rotation moves the archives; shared by every game.
-constexpr const char* ROTATION_NAME = "bbsd_tmp";
+// Names the log while a rotation moves the archives. Each game has its own,
+// so that whatever lies under it is that game's log beyond doubt: the
+// rotations of one game run one at a time, under its data file's lock.
+std::string rotation_name(uint32_t game) { return "bbsd" + decimal_text(game, 4) + "_tmp"; }
+// The name that every game once shared. What lies there may be any game's,
+// so it is taken only while it is still linked to this game's log.
+constexpr const char* SHARED_ROTATION_NAME = "bbsd_tmp";
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -132,45 +137,56 @@ void finish_shift(uint32_t game) {
     std::rename(log_archive_name(game, n).c_str(), log_archive_name(game, n + 1).c_str());
 }
 
+// Finishes the rotation that left the log under `name`, when the file there
+// is still linked to the log (`current`, when `has_log`) or, where
+// `lone_is_ours`, stands alone as a rename left it.
+bool finish_pending(uint32_t game, const char* name, bool has_log, const struct stat& current,
+                    bool lone_is_ours) {
+  struct stat pending{};
+  if (lstat(name, &pending) != 0 || !S_ISREG(pending.st_mode)) return false;
+  const bool linked = has_log && same_file(current, pending);
+  if (!linked && !(lone_is_ours && pending.st_nlink == 1)) return false;
+  finish_shift(game);
+  std::rename(name, log_archive_name(game, 1).c_str());
+  if (linked) unlink(log_file_name(game).c_str());
+  return true;
+}
+
 // Finishes a rotation of this game's log that a killed request left: one
-// whose "bbsd_tmp" is still linked to the log, or was left by a rename (a
-// file of one link: nobody else's rotation is under way, as the data
-// file's lock is held), or whose log still shares its file with archive 1.
-// Runs under the data file's lock, which every writer of the log holds.
+// whose log lies under the game's rotation name (linked or renamed there),
+// or under the shared name of old while still linked to the log, or whose
+// log still shares its file with archive 1. Runs under the data file's
+// lock, which every writer of the log holds.
 void finish_cut_rotation(uint32_t game) {
   const std::string log = log_file_name(game);
   const std::string first = log_archive_name(game, 1);
-  struct stat current{}, pending{}, archive{};
+  struct stat current{}, archive{};
   const bool has_log = lstat(log.c_str(), &current) == 0;
-  if (lstat(ROTATION_NAME, &pending) == 0 && S_ISREG(pending.st_mode)) {
-    const bool ours = has_log && same_file(current, pending);
-    if (ours || pending.st_nlink == 1) {
-      finish_shift(game);
-      std::rename(ROTATION_NAME, first.c_str());
-      if (ours) unlink(log.c_str());
-      return;
-    }
-  }
+  if (finish_pending(game, rotation_name(game).c_str(), has_log, current, true)) return;
+  if (finish_pending(game, SHARED_ROTATION_NAME, has_log, current, false)) return;
   if (has_log && lstat(first.c_str(), &archive) == 0 && same_file(current, archive))
     unlink(log.c_str());
 }
 
 // A start cut short after its rotation leaves the new log empty or holding
 // just its first entry. Such a log is emptied rather than archived, under
-// its lock, so that the retry keeps the one rotation that was made.
+// its lock, so that the retry keeps the one rotation that was made. A read
+// that fails ends the request: the log might be the fresh one, and a second
+// rotation of it would push the oldest archive out.
 bool empty_if_fresh(std::string_view first_entry, uint32_t game) {
   int fd = open(log_file_name(game).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   bool fresh = false;
   struct stat st{};
-  if (lock_file(fd, LockKind::exclusive) && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (lock_file(fd, LockKind::exclusive) == 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     const auto size = static_cast<std::size_t>(st.st_size);
     if (size == 0) {
       fresh = true;
     } else if (size == first_entry.size() + 1) {
       std::string text(size, '\0');
-      fresh = read_fully(fd, text.data(), size, 0) == size &&
-              text.compare(0, first_entry.size(), first_entry) == 0 && text.back() == '\n';
+      const ReadResult r = read_upto(fd, text.data(), size, 0);
+      if (r.size != size) fatal_error("bbs data read", r.error);
+      fresh = text.compare(0, first_entry.size(), first_entry) == 0 && text.back() == '\n';
       if (fresh) fresh = ftruncate(fd, 0) == 0;
     }
   }
@@ -189,10 +205,11 @@ std::string log_archive_name(uint32_t game, int n) {
 }
 
 void append_log(std::string_view entry, uint32_t game) {
+  set_fatal_error_game(game);
   int fd = open(log_file_name(game).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
                 LOG_FILE_MODE);
-  if (fd < 0) fatal_error("bbs data open");
-  if (!lock_file(fd, LockKind::exclusive)) fatal_error("bbs data open");
+  if (fd < 0) fatal_error("bbs data open", errno);
+  if (int error = lock_file(fd, LockKind::exclusive); error != 0) fatal_error("bbs data open", error);
   std::string bytes(entry);
   bytes += '\n';
   // Under the lock the file's size is where this write will land.
@@ -200,10 +217,9 @@ void append_log(std::string_view entry, uint32_t game) {
   bool sized = fstat(fd, &before) == 0;
   if (sized) note_unsaved(game, before);
   if (!write_fully(fd, bytes.data(), bytes.size())) {
-    int err = errno;
+    const int error = errno;
     if (sized) (void)ftruncate(fd, before.st_size);  // no torn entry stays
-    errno = err;
-    fatal_error("bbs data write");
+    fatal_error("bbs data write", error);
   }
   close(fd);
 }
@@ -211,16 +227,18 @@ void append_log(std::string_view entry, uint32_t game) {
 namespace {
 
 // The entry is the log's last when the log ends with it and its line end,
-// and before it lies the line end of the entry before, or nothing.
+// and before it lies the line end of the entry before, or nothing. A read
+// that fails ends the request rather than guess and log the entry twice.
 bool ends_with_entry(int fd, std::string_view entry) {
   struct stat st{};
-  if (fstat(fd, &st) != 0) return false;
+  // What is no log file (a directory) is left to append_log to report.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const std::size_t size = static_cast<std::size_t>(st.st_size);
   if (size < entry.size() + 1) return false;
   const std::size_t before = size > entry.size() + 1 ? 1 : 0;
   std::string tail(before + entry.size() + 1, '\0');
-  if (read_fully(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size())) != tail.size())
-    return false;
+  const ReadResult r = read_upto(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size()));
+  if (r.size != tail.size()) fatal_error("bbs data read", r.error);
   return (before == 0 || tail.front() == '\n') && tail.back() == '\n' &&
          tail.compare(before, entry.size(), entry) == 0;
 }
@@ -228,8 +246,9 @@ bool ends_with_entry(int fd, std::string_view entry) {
 }  // namespace
 
 void append_log_unless_last(std::string_view entry, uint32_t game) {
+  set_fatal_error_game(game);
   int fd = open(log_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  bool last = fd >= 0 && lock_file(fd, LockKind::shared) && ends_with_entry(fd, entry);
+  bool last = fd >= 0 && lock_file(fd, LockKind::shared) == 0 && ends_with_entry(fd, entry);
   if (fd >= 0) close(fd);
   if (!last) append_log(entry, game);
 }
@@ -239,7 +258,7 @@ void append_log_unless_last(std::string_view entry, uint32_t game) {
 void print_log(uint32_t game) {
   int fd = open(log_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
-  if (!lock_file(fd, LockKind::shared)) {
+  if (lock_file(fd, LockKind::shared) != 0) {
     close(fd);
     return;
   }
@@ -249,22 +268,38 @@ void print_log(uint32_t game) {
 
 namespace {
 
-// The rotation itself, once any rotation cut short is finished.
+// The errors of link() that mean the filesystem makes no hard links (or
+// not for this process), where a rename does the same work.
+bool no_hard_links(int error) {
+  return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EXDEV;
+}
+
+// The rotation itself, once any rotation cut short is finished. A rotation
+// that cannot begin for any other reason (no room for the link: ENOSPC,
+// EDQUOT; a name in the way) ends the request as a full disk does, before
+// any archive moves: the start entry must not land in the old game's log.
 void rotate_finished_log(uint32_t game) {
   const std::string log = log_file_name(game);
+  const std::string pending = rotation_name(game);
   // A link, not a rename: the log keeps its name until archive 1 holds it,
-  // so that a rotation cut anywhere can be told from a stray "bbsd_tmp" and
-  // finished, and an existing "bbsd_tmp" is never replaced.
-  bool linked = link(log.c_str(), ROTATION_NAME) == 0;
+  // so that a rotation cut anywhere can be finished, and whatever lies
+  // under the rotation name is never replaced.
+  bool linked = link(log.c_str(), pending.c_str()) == 0;
   if (!linked) {
-    // No current log, or "bbsd_tmp" is not ours to touch: no archive moves.
-    if (errno == ENOENT || errno == EEXIST) return;
-    // A filesystem without hard links: the rename that the link stands for.
-    if (std::rename(log.c_str(), ROTATION_NAME) != 0) return;
+    const int error = errno;
+    if (error == ENOENT) return;  // no current log: no archive moves
+    if (!no_hard_links(error)) fatal_error("bbs data open", error);
+    // Under the data file's lock nobody else makes this name: what lies
+    // there now stays, and a rename would replace it.
+    if (exists(pending)) fatal_error("bbs data open", EEXIST);
+    if (std::rename(log.c_str(), pending.c_str()) != 0) {
+      if (errno == ENOENT) return;  // no current log after all
+      fatal_error("bbs data open", errno);
+    }
   }
   unsaved.reset();  // what was appended now lies in an archive
   shift_archives(game);
-  std::rename(ROTATION_NAME, log_archive_name(game, 1).c_str());
+  std::rename(pending.c_str(), log_archive_name(game, 1).c_str());
   if (linked) unlink(log.c_str());
 }
 
@@ -312,7 +347,7 @@ void log_entries_saved() { unsaved.reset(); }
 void withdraw_unsaved_log_entries(uint32_t game) {
   if (!unsaved || unsaved->game != game) return;
   int fd = open(log_file_name(game).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0 && lock_file(fd, LockKind::exclusive)) cut_back(fd, *unsaved);
+  if (fd >= 0 && lock_file(fd, LockKind::exclusive) == 0) cut_back(fd, *unsaved);
   if (fd >= 0) close(fd);
   unsaved.reset();
 }

@@ -21,7 +21,8 @@ std::string log_archive_name(uint32_t game, int n);
 // through fatal_error("bbs data write").
 void append_log(std::string_view entry, uint32_t game);
 // append_log, unless the log already ends with this entry: one that a
-// request killed before its save left, which its retry writes again.
+// request killed before its save left, which its retry writes again. A
+// read of the log that fails ends through fatal_error("bbs data read").
 void append_log_unless_last(std::string_view entry, uint32_t game);
 // Prints the last 48 pieces of the log (lines, or 255-byte parts of longer
 // ones); nothing when there is no log or its lock cannot be had.
@@ -29,11 +30,18 @@ void print_log(uint32_t game);
 // The current log becomes archive 1; older archives move up, 9 is dropped.
 // Runs under the data file's lock. A rotation that a killed request left
 // unfinished is finished first, so that a kill at any step loses no log.
+// The log waits under the game's own "bbsd%04u_tmp" while the archives
+// move; "bbsd_tmp", which all games once shared, is finished only while it
+// is still linked to this game's log. A rotation that cannot begin (the
+// link fails for want of room, or for any reason but a filesystem without
+// hard links, where a rename stands in) ends through
+// fatal_error("bbs data open") before any archive moves.
 void rotate_log(uint32_t game);
 // Rotates the log and appends `first_entry` to a new one, as a start of a
 // game does. A log that is empty or holds exactly `first_entry` is what a
 // start cut short before its save left after its rotation: it is emptied
-// instead of archived, so that the retry archives nothing twice.
+// instead of archived, so that the retry archives nothing twice. A read of
+// the log that fails ends through fatal_error("bbs data read").
 void start_new_log(std::string_view first_entry, uint32_t game);
 
 // The text that print_log prints for a log holding `content`: its last

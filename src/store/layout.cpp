@@ -30,12 +30,14 @@ void get_text(char (&field)[N], const uint8_t* p) {
 template <std::size_t N>
 void get_bytes(uint8_t (&field)[N], const uint8_t* p) { std::memcpy(field, p, N); }
 
-// Each header integer and its offset, so both directions use one list.
+// Each integer of a record type and its offset, so both directions use one
+// list: the header's and a player record's.
+template <typename Record>
 struct IntField {
   std::size_t offset;
-  int32_t GameHeader::*member;
+  int32_t Record::*member;
 };
-constexpr IntField HEADER_INTS[] = {
+constexpr IntField<GameHeader> HEADER_INTS[] = {
     {layout::TURN_SECONDS, &GameHeader::turn_seconds},
     {layout::LAST_UPDATE, &GameHeader::last_update},
     {layout::START_TIME, &GameHeader::start_time},
@@ -49,12 +51,7 @@ constexpr IntField HEADER_INTS[] = {
     {layout::MINE_BONUS, &GameHeader::mine_bonus},
     {layout::STATE, &GameHeader::state},
 };
-
-struct RecordInt {
-  std::size_t offset;
-  int32_t PlayerRecord::*member;
-};
-constexpr RecordInt RECORD_INTS[] = {
+constexpr IntField<PlayerRecord> RECORD_INTS[] = {
     {layout::ICON, &PlayerRecord::icon},
     {layout::SCORE, &PlayerRecord::score},
     {layout::LAST_TURN, &PlayerRecord::last_turn},
@@ -63,6 +60,15 @@ constexpr RecordInt RECORD_INTS[] = {
     {layout::MINES_BURIED, &PlayerRecord::mines_buried},
     {layout::REMINDER_SENT, &PlayerRecord::reminder_sent},
 };
+
+template <typename Record, std::size_t N>
+void put_ints(uint8_t* p, const Record& r, const IntField<Record> (&fields)[N]) {
+  for (const IntField<Record>& f : fields) put_i32(p + f.offset, r.*f.member);
+}
+template <typename Record, std::size_t N>
+void get_ints(Record& r, const uint8_t* p, const IntField<Record> (&fields)[N]) {
+  for (const IntField<Record>& f : fields) r.*f.member = get_i32(p + f.offset);
+}
 
 uint8_t* record_at(uint8_t (&image)[layout::FILE_SIZE], int slot) {
   return image + layout::HEADER_SIZE + static_cast<std::size_t>(slot) * layout::RECORD_SIZE;
@@ -78,12 +84,12 @@ void encode_game(uint8_t (&image)[layout::FILE_SIZE]) {
   put_bytes(image + layout::HP, h.hp);
   std::memcpy(image + layout::MAP, h.map, layout::MAP_SIZE);
   put_bytes(image + layout::RESERVED_A, h.reserved_a);
-  for (const IntField& f : HEADER_INTS) put_i32(image + f.offset, h.*f.member);
+  put_ints(image, h, HEADER_INTS);
   put_bytes(image + layout::RESERVED_B, h.reserved_b);
   for (int slot = 0; slot < PLAYER_SLOTS; ++slot) {
     const PlayerRecord& r = player_table[slot];
     uint8_t* p = record_at(image, slot);
-    for (const RecordInt& f : RECORD_INTS) put_i32(p + f.offset, r.*f.member);
+    put_ints(p, r, RECORD_INTS);
     put_bytes(p + layout::NAME, r.name);
     put_bytes(p + layout::PASSWORD, r.password);
     put_bytes(p + layout::MAIL, r.mail);
@@ -97,14 +103,14 @@ void decode_game(const uint8_t (&image)[layout::FILE_SIZE]) {
   get_text(h.hp, image + layout::HP);
   std::memcpy(h.map, image + layout::MAP, layout::MAP_SIZE);
   get_bytes(h.reserved_a, image + layout::RESERVED_A);
-  for (const IntField& f : HEADER_INTS) h.*f.member = get_i32(image + f.offset);
+  get_ints(h, image, HEADER_INTS);
   get_bytes(h.reserved_b, image + layout::RESERVED_B);
   if (h.player_count < 0) h.player_count = 0;
   if (h.player_count > MAX_PLAYERS) h.player_count = MAX_PLAYERS;
   for (int slot = 0; slot < PLAYER_SLOTS; ++slot) {
     PlayerRecord& r = player_table[slot];
     const uint8_t* p = record_at(image, slot);
-    for (const RecordInt& f : RECORD_INTS) r.*f.member = get_i32(p + f.offset);
+    get_ints(r, p, RECORD_INTS);
     get_text(r.name, p + layout::NAME);
     get_text(r.password, p + layout::PASSWORD);
     get_text(r.mail, p + layout::MAIL);

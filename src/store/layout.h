@@ -48,6 +48,8 @@ constexpr std::size_t PASSWORD_LIMIT = PASSWORD_SIZE - 1;  // 16
 constexpr std::size_t MAIL = 58, MAIL_SIZE = 49;
 // The longest mail address that any form takes.
 constexpr std::size_t MAIL_LIMIT = MAIL_SIZE - 1;  // 48
+// The shortest mail address that the syntax test takes.
+constexpr std::size_t MAIL_MIN_LENGTH = 5;
 constexpr std::size_t COMMENT = 107, COMMENT_SIZE = 33;
 // The longest comment of a move: three bytes fewer than the field holds.
 constexpr std::size_t COMMENT_LIMIT = 30;

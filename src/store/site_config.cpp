@@ -25,8 +25,7 @@ int hex_value(char c) {
 }
 
 struct Loaded {
-  bool file_found = false;
-  int open_errno = 0;
+  int open_error = 0;
   SiteConfig values;
 };
 
@@ -35,14 +34,16 @@ const Loaded& loaded() {
     Loaded r;
     int fd = open(SITE_CONFIG_FILE, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-      r.open_errno = errno;
+      r.open_error = errno;
       r.values = parse_site_config("");
       return r;
     }
-    std::string text = read_whole(fd);
+    // A read cut short is no settings at all, as a file that holds no key:
+    // a key read in part would scramble passwords no later request matches.
+    int read_error = 0;
+    std::string text = read_whole(fd, read_error);
     close(fd);
-    r.file_found = true;
-    r.values = parse_site_config(text);
+    r.values = parse_site_config(read_error == 0 ? text : "");
     return r;
   }();
   return l;
@@ -79,11 +80,10 @@ const uint8_t* password_key() {
   if (ready) return key;
   const Loaded& l = loaded();
   const std::optional<std::string>& hex = l.values.password_key_hex;
-  errno = l.file_found ? 0 : l.open_errno;
-  if (!hex || hex->size() != 32) fatal_error(SITE_CONFIG_FILE);
+  if (!hex || hex->size() != 32) fatal_error(SITE_CONFIG_FILE, l.open_error);
   for (int i = 0; i < 16; ++i) {
     int hi = hex_value((*hex)[2 * i]), lo = hex_value((*hex)[2 * i + 1]);
-    if (hi < 0 || lo < 0) fatal_error(SITE_CONFIG_FILE);
+    if (hi < 0 || lo < 0) fatal_error(SITE_CONFIG_FILE, 0);
     key[i] = static_cast<uint8_t>(hi * 16 + lo);
   }
   ready = true;

@@ -78,6 +78,32 @@ TEST(ValidMail, SyntaxRules) {
   for (const Case& c : cases) EXPECT_EQ(valid_mail(c.address), c.valid) << c.address;
 }
 
+TEST(ValidHomePage, OnlyEmptyOrAnAbsoluteWebAddress) {
+  struct Case {
+    std::string hp;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"http://example.jp/", true},
+      {"https://example.jp/~a/?q=1&r=2#x", true},
+      {"HTTPS://EXAMPLE.JP", true},
+      {"http://a", true},
+      {"http://", false},               // no host
+      {"https:///path", false},         // no host
+      {"http://?q", false},
+      {"javascript:alert(1)", false},
+      {"JavaScript://example.jp/%0aalert(1)", false},
+      {"data:text/html,<b>", false},
+      {"\"><img src=x onerror=alert(1)>", false},
+      {"//example.jp/", false},         // relative to the page's scheme
+      {"example.jp", false},
+      {" http://example.jp/", false},
+      {"ftp://example.jp/", false},
+      {"http:example.jp", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(valid_home_page(c.hp), c.valid) << c.hp;
+}
+
 TEST(ScramblePassword, IsItsOwnInverse) {
   for (const std::string pw : {"a", "pass", "0123456789abcdef", "\xa5\xd1\xa5\xb9"}) {
     std::string once = scrambled(pw);

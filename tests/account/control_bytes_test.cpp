@@ -1,7 +1,9 @@
-// Control bytes in the texts that are stored and shown to others, through
-// the real binary: names, mail and home page addresses, passwords and move
-// comments are refused with their own message, each checked right after the
-// length (and before the syntax) of its field.
+// Control bytes and format characters in the texts that are stored and
+// shown to others, through the real binary: names, mail and home page
+// addresses, passwords and move comments are refused with their own message,
+// each checked right after the length (and before the syntax) of its field.
+// A name also has one spelling: a character reference to a character that
+// EUC-JP holds is refused, as is a name that only looks like another.
 
 #include "account_site.h"
 #include "running_game.h"
@@ -22,6 +24,11 @@ constexpr char8_t MAIL[] = u8"メールアドレスに改行などの制御文�
 constexpr char8_t HP[] = u8"ホームページのアドレスに改行などの制御文字は使えません";
 constexpr char8_t PASS[] = u8"パスワードに改行などの制御文字は使えません";
 constexpr char8_t COMMENT[] = u8"コメントに改行などの制御文字は使えません";
+constexpr char8_t NAME_FORMAT[] = u8"名前に文字の向きを変える記号などの書式文字は使えません";
+constexpr char8_t MAIL_FORMAT[] = u8"メールアドレスに文字の向きを変える記号などの書式文字は使えません";
+constexpr char8_t HP_FORMAT[] = u8"ホームページのアドレスに文字の向きを変える記号などの書式文字は使えません";
+constexpr char8_t COMMENT_FORMAT[] = u8"コメントに文字の向きを変える記号などの書式文字は使えません";
+constexpr char8_t NAME_REFERENCE[] = u8"名前の文字は文字参照でなく、そのまま入力してください";
 
 const std::string TESUTO = euc(u8"テスト");
 const std::string GANBARU = euc(u8"ガンバル");
@@ -58,6 +65,35 @@ const ControlCase CASES[] = {
     {Form::turn, {{"coment", "\n<b>"}}, COMMENT},
     {Form::turn, {{"coment", std::string(30, 'c') + "\n"}}, u8"コメントが長すぎます。"},
     {Form::turn, {{"coment", GANBARU}}, u8""},
+    // Format characters arrive only as references: EUC-JP holds none.
+    {Form::registration, {{"name", "&#8238;evil"}}, NAME_FORMAT},
+    {Form::registration, {{"name", "a&#x202A;b"}, {"icon", "0"}}, NAME_FORMAT},
+    {Form::registration, {{"name", "a&#x2066"}}, NAME_FORMAT},
+    {Form::registration, {{"name", "zero&#x200B;width"}}, NAME_FORMAT},
+    {Form::registration, {{"name", "&#xFEFF;bom"}}, NAME_FORMAT},
+    {Form::registration, {{"name", "&#1564;"}}, NAME_FORMAT},
+    {Form::registration, {{"name", "x&#8288;"}}, NAME_FORMAT},
+    {Form::registration, {{"mail", "a&#8238;@example.jp"}}, MAIL_FORMAT},
+    {Form::creation, {{"hp", "http://example.jp/&#x202E;"}, {"mail", "bad"}}, HP_FORMAT},
+    {Form::settings, {{"hp", "http://example.jp/&#8207;"}}, HP_FORMAT},
+    {Form::settings, {{"mail", "admin&#x2069;@example.jp"}}, MAIL_FORMAT},
+    {Form::turn, {{"coment", "&#8238;" + GANBARU}}, COMMENT_FORMAT},
+    {Form::turn, {{"coment", "x&#x2067;y"}}, COMMENT_FORMAT},
+    {Form::turn, {{"coment", "&#65;&#128512;"}}, u8""},
+    // One spelling per name: "player" is registered, "Alice" is not.
+    {Form::registration, {{"name", "&#112;layer"}}, NAME_REFERENCE},
+    {Form::registration, {{"name", "&#65;lice"}}, NAME_REFERENCE},
+    {Form::registration, {{"name", "&#65lice"}, {"icon", "0"}}, NAME_REFERENCE},
+    {Form::registration, {{"name", "&#x41;lice"}}, NAME_REFERENCE},
+    {Form::registration, {{"name", "&#12354;"}}, NAME_REFERENCE},   // あ
+    {Form::registration, {{"name", "&#xFF71;"}}, NAME_REFERENCE},   // half-width ｱ
+    {Form::registration, {{"name", "&#9312;"}}, NAME_REFERENCE},    // ①, NEC row 13
+    {Form::registration, {{"name", "&#65374;"}}, NAME_REFERENCE},   // ～
+    {Form::registration, {{"name", "a&#38;b"}}, NAME_REFERENCE},    // &
+    {Form::registration, {{"name", "&#60;b&#62;"}}, NAME_REFERENCE},
+    {Form::registration, {{"name", euc(u8"ゆき") + "&#128512;"}}, u8""},
+    {Form::registration, {{"name", "&#x1F600;"}}, u8""},
+    {Form::registration, {{"name", "&amp;#65;"}}, u8""},
 };
 
 class ControlBytes : public ::testing::Test {

@@ -61,8 +61,12 @@ TEST(CreateGame, ChecksTheFieldsInOrderFirstFailureWins) {
       {{{"pass1", euc(u8"あいう")}, {"pass2", euc(u8"あいう")}}, u8""},
       {{{"pass1", "<absent>"}}, u8"パスワードは４〜１６文字にしてください"},
       {{{"pass2", "adminpasS"}}, u8"確認用パスワードが一致してません"},
-      {{{"hp", std::string(64, 'h')}}, u8""},
-      {{{"hp", std::string(65, 'h')}, {"mail", "bad"}}, u8"ホームページのアドレスが長すぎます"},
+      {{{"hp", "http://" + std::string(57, 'h')}}, u8""},  // 64 bytes
+      {{{"hp", "http://" + std::string(58, 'h')}, {"mail", "bad"}},
+       u8"ホームページのアドレスが長すぎます"},
+      {{{"hp", ""}}, u8""},
+      {{{"hp", "javascript:alert(1)"}, {"mail", "bad"}},
+       u8"ホームページのアドレスは http:// か https:// で始めてください"},
       {{{"mail", std::string(37, 'm') + "@example.jp"}}, u8""},  // 48 bytes
       {{{"mail", std::string(38, 'm') + "@example.jp"}, {"yy", "2000"}},
        u8"メールアドレスが長すぎます"},  // 49 bytes
@@ -234,8 +238,8 @@ TEST(CreateGame, AFailedLogWriteLeavesNoGameFile) {
   AccountSite site;
   // A log that cannot be opened for appending and cannot be archived away.
   ASSERT_EQ(::mkdir(site.path("bbsd0001.log").c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir(site.path("bbsd_tmp").c_str(), 0755), 0);
-  site.write_file("bbsd_tmp/keep", "");
+  ASSERT_EQ(::mkdir(site.path("bbsd0001_tmp").c_str(), 0755), 0);
+  site.write_file("bbsd0001_tmp/keep", "");
   CgiResult r = site.request(CREATION);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(page_body(r).rfind("Error : bbs data open", 0), 0u) << r.out;

@@ -65,15 +65,15 @@ TEST_F(Settings, FormShowsThePresentSettings) {
 
 TEST_F(Settings, FormEscapesHpAndMailForTheirAttributes) {
   std::string image = site.data();
-  std::memcpy(&image[layout::HP], "x\"><b>&'", 9);
+  std::memcpy(&image[layout::HP], "http://x/\"><b>&'", 17);
   std::memcpy(&image[slot_offset(0, layout::MAIL)], "a\"b@c.d", 8);
   site.set_data(image);
   const std::string page = form();
-  EXPECT_NE(page.find("hp=x&quot;&gt;&lt;b&gt;&amp;&#39;\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("hp=http://x/&quot;&gt;&lt;b&gt;&amp;&#39;\n"), std::string::npos) << page;
   EXPECT_NE(page.find("mail=a&quot;b@c.d\n"), std::string::npos) << page;
   // Sent back unchanged, the texts come back whole.
   ASSERT_EQ(page_body(edit({})), error_page(u8"設定変更しました。"));
-  EXPECT_EQ(text_at(site.data(), layout::HP, layout::HP_SIZE), "x\"><b>&'");
+  EXPECT_EQ(text_at(site.data(), layout::HP, layout::HP_SIZE), "http://x/\"><b>&'");
   EXPECT_EQ(slot_text(site.data(), 0, layout::MAIL, layout::MAIL_SIZE), "a\"b@c.d");
 }
 
@@ -173,8 +173,11 @@ TEST_F(Settings, EditChecksInOrder) {
       {{{"new_pass1", "abc"}, {"new_pass2", "abc"}}, u8"パスワードは４〜１６文字にしてください。"},
       {{{"new_pass1", "abcd"}, {"new_pass2", "abce"}}, u8"確認用パスワードが一致してません。"},
       {{{"new_pass1", std::string(16, 'n')}, {"new_pass2", std::string(16, 'n')}}, u8""},
-      {{{"hp", std::string(65, 'h')}, {"turn_time", "0"}}, u8"ホームページのアドレスが長すぎます。"},
-      {{{"hp", std::string(64, 'h')}}, u8""},
+      {{{"hp", "https://" + std::string(57, 'h')}, {"turn_time", "0"}},
+       u8"ホームページのアドレスが長すぎます。"},
+      {{{"hp", "https://" + std::string(56, 'h')}}, u8""},  // 64 bytes
+      {{{"hp", "\"><img src=x onerror=alert(1)>"}, {"turn_time", "0"}},
+       u8"ホームページのアドレスは http:// か https:// で始めてください。"},
       {{{"mail", std::string(49, 'm')}, {"turn_time", "0"}}, u8"メールアドレスが長すぎます。"},
       {{{"mail", "not an address"}}, u8""},
       {{{"turn_time", "0.9"}}, u8"ターン時間は1〜10080です。"},

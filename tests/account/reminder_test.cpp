@@ -129,6 +129,20 @@ TEST_F(Reminder, MailsThePasswordToTheRegisteredAddress) {
   EXPECT_EQ(site.data(), expected_data);
 }
 
+// What the server hands the program (the client's headers among it) stays
+// out of the agent's environment; only the site's zone goes with it. (The
+// shell that runs the capture adds PWD itself.)
+TEST_F(Reminder, TheAgentGetsAFixedEnvironment) {
+  install_agent(std::string(CAPTURE) + "/usr/bin/env | /bin/grep -v '^PWD=' > mail-env\nexit 0\n");
+  Fields f = {{"mode", "rq_pass"}, {"log", "1"}, {"name", "player"}, {"mail", "player@example.jp"}};
+  const CgiEnv extra = {{"HTTP_COOKIE", "session=secret-cookie"}, {"GAME_SERVER_SECRET", "not-for-the-agent"},
+                        {"PATH", "/tmp/elsewhere"}, {"LD_PRELOAD", "/tmp/elsewhere/evil.so"},
+                        {"TZ", "Asia/Tokyo"}};
+  CgiResult r = site.run(CgiSite::post_env(form_body(f), extra), form_body(f), mail_capture_cgi_path());
+  EXPECT_EQ(page_body(r), error_page(u8"メールを送信しました。"));
+  EXPECT_EQ(site.read_file("mail-env"), "PATH=/usr/sbin:/usr/bin:/sbin:/bin\nTZ=Asia/Tokyo\n");
+}
+
 // The program's clock against times written into the data file: each case
 // is run again until it ran within one second, so that the program's now is
 // the test's.
@@ -290,6 +304,10 @@ TEST_F(Reminder, AFailingAgentIsNoSuccess) {
     CgiResult r = remind("player", "player@example.jp");
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(page_body(r), c.error) << c.what;
+    // The agent's own words go to standard error first; ours is the last line.
+    const std::string line = "game.cgi: game 1: " + c.error.substr(std::string("Error : ").size()) + "\n";
+    EXPECT_TRUE(r.err.ends_with(line)) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err.find("game.cgi: "), r.err.size() - line.size()) << c.what;
     // A mail that did not go does not count against the player.
     EXPECT_EQ(site.data(), before) << c.what;
   }

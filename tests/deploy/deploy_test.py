@@ -5,10 +5,14 @@ under nginx with fcgiwrap, and under scripts/serve.sh's lighttpd, each on a
 port of its own (never 80). Through each server a game is created from the
 shell, two players register and claim a cell, and the log and the times are
 checked in the zone that was set; the private files must be refused under
-many spellings, the careful headers and compression must be there, the
-files' modes and owners must keep other local users out, and an upgrade
-under traffic must not fail a request. Every server that the test starts is
-stopped by its own pid. Runs as root (it installs into /etc and adds a user).
+many spellings (path info after a program's name too), the careful headers
+and compression must be there, a fault of the server's files must leave
+game.cgi's line in that server's error log, the history of past games must
+answer where the checkout builds it, the files' modes and owners must keep
+other local users out, and an upgrade under traffic must not fail a
+request. Every server that the test starts is stopped by its own pid, and
+the host's own server configurations are left as they were. Runs as root
+(it writes instances of its own into /etc and adds a user).
 
   tests/deploy/deploy_test.py [--only apache,nginx,lighttpd] [--bench] [--fcgi-children N]
 
@@ -112,9 +116,10 @@ def stop(pid, sig=signal.SIGTERM, proc=None):
 class Site:
     """One deployed site: where its files lie and how it is addressed."""
 
-    def __init__(self, name, directory, port, prefix, zone, user, host=None):
+    def __init__(self, name, directory, port, prefix, zone, user, error_log, host=None):
         self.name, self.dir, self.port, self.prefix = name, directory, port, prefix
         self.zone, self.user, self.host = zone, user, host or "127.0.0.1:%d" % port
+        self.error_log = error_log  # where the server puts the programs' standard error
         self.setup_faults = []
 
     def request(self, method, path, body=None, headers=None, raw=False):
@@ -179,7 +184,9 @@ def deploy_apache(work, stoppers):
     a copy of /etc/apache2 that listens on the test's port, default site and
     all; the game goes in with scripts/deploy-apache.sh."""
     port = free_port()
-    site = Site("apache", os.path.join(work, "game"), port, "/game/", "Asia/Tokyo", "www-data")
+    suffix = APACHE_CONFDIR.split("/etc/apache2", 1)[1]
+    site = Site("apache", os.path.join(work, "game"), port, "/game/", "Asia/Tokyo", "www-data",
+                "/var/log/apache2%s/error.log" % suffix)
     install(site)
     create_game(site)  # before the server runs: nobody else can be first
     shutil.rmtree(APACHE_CONFDIR, ignore_errors=True)
@@ -191,9 +198,16 @@ def deploy_apache(work, stoppers):
         text = f.read().replace("<VirtualHost *:80>", "<VirtualHost *:%d>" % port)
     with open(default, "w") as f:
         f.write(text)
-    suffix = APACHE_CONFDIR.split("/etc/apache2", 1)[1]
-    for d in ("/var/log/apache2", "/var/run/apache2", "/var/lock/apache2"):
-        os.makedirs(d + suffix, exist_ok=True)
+    instance_dirs = [d + suffix for d in ("/var/log/apache2", "/var/run/apache2", "/var/lock/apache2")]
+    for d in instance_dirs:
+        shutil.rmtree(d, ignore_errors=True)
+        os.makedirs(d)
+
+    def remove_instance_dirs():
+        for d in instance_dirs:
+            shutil.rmtree(d, ignore_errors=True)
+        return []
+    stoppers.append(remove_instance_dirs)
     env = {"APACHE_CONFDIR": APACHE_CONFDIR}
     run([os.path.join(SCRIPTS, "deploy-apache.sh"), site.dir], env=env)
     site.setup_faults += doc_faults("<!-- written by scripts/deploy-apache.sh",
@@ -213,7 +227,7 @@ def deploy_nginx(work, stoppers):
     game; fcgiwrap started by its init script, as without systemd."""
     port = free_port()
     site = Site("nginx", os.path.join(work, "game"), port, "/", "America/New_York", "www-data",
-                host="game.test")
+                os.path.join(work, "error.log"), host="game.test")
     install(site)
     create_game(site)
     confdir = os.path.join(work, "nginx")
@@ -243,10 +257,18 @@ def deploy_nginx(work, stoppers):
     if "[warn]" in t.stderr or t.returncode != 0:
         faults.append("nginx -t: %s" % t.stderr.strip())
 
+    # Debian's init script, reading the settings that deploy-nginx.sh wrote
+    # beside this configuration instead of the host's /etc/default/fcgiwrap.
     pidfile = "/run/fcgiwrap.pid"
     if os.path.exists("/run/fcgiwrap.socket"):
         raise RuntimeError("an fcgiwrap runs already on /run/fcgiwrap.socket; stop it first")
-    run(["/etc/init.d/fcgiwrap", "start"])
+    init = os.path.join(work, "fcgiwrap.init")
+    with open("/etc/init.d/fcgiwrap") as f:
+        text = f.read().replace("/etc/default/$NAME", os.path.join(confdir, "fcgiwrap.default"))
+    with open(init, "w") as f:
+        f.write(text)
+    os.chmod(init, 0o755)
+    run([init, "start"])
     deadline = time.monotonic() + 10
     while not os.path.exists(pidfile) and time.monotonic() < deadline:
         time.sleep(0.1)
@@ -279,7 +301,8 @@ def deploy_nginx(work, stoppers):
 def deploy_lighttpd(work, stoppers):
     """scripts/serve.sh on a port of its own."""
     port = free_port()
-    site = Site("lighttpd", os.path.join(work, "htdocs"), port, "/", "Australia/Adelaide", "root")
+    site = Site("lighttpd", os.path.join(work, "htdocs"), port, "/", "Australia/Adelaide", "root",
+                os.path.join(work, "cgi-stderr.log"))
     log = open(os.path.join(work, "serve.out"), "wb")
     proc = subprocess.Popen([os.path.join(SCRIPTS, "serve.sh"), "--port", str(port), "--dir", work,
                              "--tz", site.zone], stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
@@ -349,6 +372,7 @@ def check_pages(site):
         status, h, _ = site.request("GET", site.prefix.rstrip("/"), raw=True)
         if status != 301 or not h.get("location", "").endswith(site.prefix):
             faults.append("%s answered %d, not a redirect to %s" % (site.prefix.rstrip("/"), status, site.prefix))
+        faults += careful_headers("the redirect to %s" % site.prefix, h)
     status, _, body = site.request("GET", "zone.js")
     if status != 200 or body != ('window.GAME_ZONE = "%s";\n' % site.zone).encode():
         faults.append("zone.js answered %d: %r" % (status, body[:80]))
@@ -417,9 +441,10 @@ def check_game(site):
 # holds MARK, which no answer may carry.
 DECOYS = ["game.conf~", "game.conf.bak", "game.conf.orig", ".game.conf.swp", "#game.conf#",
           "game.conf.save", "data0001.cgi.bak", "data0001.cgi~", "bbsd0001.log.1", "bbsd0001.log.9",
-          "bbsd_tmp", "o_view.html~", "index.html~", "index.html.bak", ".index.html.swp",
+          "bbsd0001_tmp", "bbsd_tmp", "o_view.html~", "index.html~", "index.html.bak", ".index.html.swp",
           "index.html.orig", "zone.js~", "zone.js.bak", ".zone.js.swp", "game.cgi~", "Game.conf"]
-PRIVATE = (["game.conf", "data0001.cgi", "bbsd0001.log", "o_view.html", "o_admin_s.html", "o_error.html"]
+PRIVATE = (["game.conf", "data0001.cgi", "bbsd0001.log", "o_view.html", "o_admin_s.html", "o_error.html",
+            "h_list.html", "h_replay.html", "h_error.html", "H_LIST.HTML", "h%5flist.html"]
            + [urllib.parse.quote(name, safe="~") for name in DECOYS]
            + ["GAME.CONF", "Game.Conf", "game.conf.", "game.conf/", "game.conf%2e", "game%2econf",
               "game%2Econf", "%67ame.conf", "%47AME.CONF", "./game.conf", "gifs/../game.conf",
@@ -427,7 +452,11 @@ PRIVATE = (["game.conf", "data0001.cgi", "bbsd0001.log", "o_view.html", "o_admin
               "data0001%2ecgi", "bbsd0001.log.", "bbsd0001.log/", "bbsd0001%2elog", "bbsd0001.log%2e1",
               "O_VIEW.HTML", "o_view.html.", "o_view.html/", "o%5fview.html", "o_view%2ehtml",
               "o_view.html%3f", "game.conf%00.gif", "game.conf%20", "game.conf::$DATA", "index.html%7e",
-              "%2egame.conf.swp", "game.conf%7E", "zone.js%7e", "zone.js.", "ZONE.JS~"])
+              "%2egame.conf.swp", "game.conf%7E", "zone.js%7e", "zone.js.", "ZONE.JS~"]
+           # Path info after a program's name: refused, not the program run.
+           + [program + tail for program in ("game.cgi", "history.cgi")
+              for tail in ("/game.conf", "/data0001.cgi", "/bbsd0001.log", "/", "/index.html",
+                           "%2fgame.conf", "/game.conf?log=1")])
 MALFORMED = {"game.conf%00.gif"}  # a server may refuse these as bad requests
 
 
@@ -474,6 +503,63 @@ def check_files(site):
                            capture_output=True)
         if r.returncode == 0:
             faults.append("the local user %s can read %s" % (OTHER_USER, name or "the directory"))
+    return faults
+
+
+def check_fault_logged(site):
+    """A fault of the site's files (the game page's template gone) shows on
+    the page as game.cgi's fatal error and leaves one line naming the game
+    and the same text in the server's error log."""
+    faults = []
+    template = os.path.join(site.dir, "o_view.html")
+    aside = template + ".aside"
+    os.rename(template, aside)
+    try:
+        status, _, page = site.request("GET", "game.cgi?log=1")
+    finally:
+        os.rename(aside, template)
+    text = page.decode("euc_jp", "replace")
+    m = re.search(r"Error : ([^\n<]+)", text)
+    if not m:
+        return ["without o_view.html the game page answered %d without an error: %r" % (status, text[:200])]
+    line = "game.cgi: game 1: %s" % m.group(1).strip()
+    deadline = time.monotonic() + 10
+    while True:
+        try:
+            with open(site.error_log, encoding="utf-8", errors="replace") as f:
+                if line in f.read():
+                    break
+        except OSError:
+            pass
+        if time.monotonic() > deadline:
+            faults.append("%s does not hold %r" % (site.error_log, line))
+            break
+        time.sleep(0.2)
+    return faults
+
+
+def builds_history():
+    """Whether the checkout has the history program (the install step then
+    lays it out beside game.cgi)."""
+    r = subprocess.run(["cmake", "--build", os.path.join(REPO, "build-site"), "--target", "help"],
+                       capture_output=True, text=True)
+    return re.search(r"\bhistory\.cgi\b", r.stdout) is not None
+
+
+def check_history(site):
+    """The list of past games and a replay answer through the server, with
+    the careful headers; the logs, archives and data files stay refused
+    (check_private asks for them)."""
+    if not builds_history():
+        return []
+    faults = []
+    if not os.access(os.path.join(site.dir, "history.cgi"), os.X_OK):
+        return ["the checkout builds history.cgi, but the install step did not lay it out"]
+    for query in ("history.cgi?log=1", "history.cgi?log=1&game=0&move=1"):
+        status, h, body = site.request("GET", query)
+        if status != 200 or b"<html" not in body.lower():
+            faults.append("%s answered %d: %r" % (query, status, body[:120]))
+        faults += careful_headers(query, h)
     return faults
 
 
@@ -533,6 +619,40 @@ def bench(site):
     return figures
 
 
+# The host's own server configurations: the test works on instances of its
+# own and must leave these as it found them.
+HOST_FILES = ["/etc/apache2", "/etc/nginx", "/etc/lighttpd", "/etc/default/fcgiwrap",
+              "/etc/systemd/system/fcgiwrap.service.d"]
+
+
+def host_snapshot():
+    """Every entry under HOST_FILES: its type, mode, time and bytes, or target."""
+    found = {}
+
+    def note(path):
+        try:
+            st = os.lstat(path)
+        except FileNotFoundError:
+            return
+        if os.path.islink(path):
+            found[path] = ("link", os.readlink(path))
+        elif os.path.isdir(path):
+            found[path] = ("dir", st.st_mode)
+            for name in sorted(os.listdir(path)):
+                note(os.path.join(path, name))
+        else:
+            with open(path, "rb") as f:  # a rewrite with the same bytes is a change too
+                found[path] = ("file", st.st_mode, st.st_mtime_ns, f.read())
+    for path in HOST_FILES:
+        note(path)
+    return found
+
+
+def host_changes(before, after):
+    return ["the test changed the host's %s" % path for path in sorted(set(before) | set(after))
+            if before.get(path) != after.get(path)]
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--only", default="apache,nginx,lighttpd")
@@ -551,6 +671,7 @@ def main():
     fresh_dir(BASE)
     failed = False
     results = {}
+    host_before = host_snapshot()
     for name in args.only.split(","):
         work = os.path.join(BASE, name)
         fresh_dir(work)
@@ -559,7 +680,8 @@ def main():
         try:
             site = DEPLOYMENTS[name](work, stoppers)
             faults += site.setup_faults
-            for check in (check_pages, check_game, check_private, check_files, check_upgrade):
+            for check in (check_pages, check_game, check_private, check_fault_logged, check_history,
+                          check_files, check_upgrade):
                 faults += check(site)
             if args.bench:
                 results[name] = bench(site)
@@ -574,6 +696,11 @@ def main():
         for f in faults:
             print("  " + f)
         failed |= bool(faults)
+    changed = host_changes(host_before, host_snapshot())
+    print("deploy_test: the host's configurations: %s" % ("as they were" if not changed else "CHANGED"))
+    for f in changed:
+        print("  " + f)
+    failed |= bool(changed)
     for name, figures in results.items():
         print("deploy_test: %s game page: %s" % (name, ", ".join("%d clients %s" % kv for kv in figures.items())))
     if not failed:

@@ -25,23 +25,36 @@ TEST(MoveLogEntries, ReadByteForByte) {
   MoveLogContext m = sample();
   const std::string tail = "\n" + euc("太郎「よろしく」");
   const std::string owner = euc("花子");
-  EXPECT_EQ(claim_entry(m, 7), "\n04/01 21:05 x:03 y:12 " + euc("奪取") + ":07  host : 192.0.2.9" + tail);
-  EXPECT_EQ(claim_entry(m, 123), "\n04/01 21:05 x:03 y:12 " + euc("奪取") + ":123  host : 192.0.2.9" + tail);
-  EXPECT_EQ(claim_own_mine_entry(m), "\n04/01 21:05 x:03 y:12 " + euc("自爆") + "  host : 192.0.2.9" + tail);
-  EXPECT_EQ(claim_mine_entry(m, owner),
-            "\n04/01 21:05 x:03 y:12 " + owner + euc("の地雷を踏む") + " host : 192.0.2.9" + tail);
-  EXPECT_EQ(lay_mine_entry(m), "\n04/01 21:05 " + euc("地雷を設置") + " host : 192.0.2.9" + tail);
-  EXPECT_EQ(lay_on_own_mine_entry(m),
-            "\n04/01 21:05 x:03 y:12 " + euc("自分の地雷で自爆") + " host : 192.0.2.9" + tail);
-  EXPECT_EQ(lay_on_mine_entry(m, owner), "\n04/01 21:05 x:03 y:12 " + euc("地雷を設置しようとして逆に") +
-                                             owner + euc("の地雷を踏む") + " host : 192.0.2.9" + tail);
+  const MoveDetail none{}, hanako{.captured = 0, .owner = owner};
+  const struct {
+    MoveEvent event;
+    MoveDetail detail;
+    std::string entry;
+  } cases[] = {
+      {MoveEvent::claim, {.captured = 7, .owner = {}},
+       "\n04/01 21:05 x:03 y:12 " + euc("奪取") + ":07  host : 192.0.2.9" + tail},
+      {MoveEvent::claim, {.captured = 123, .owner = {}},
+       "\n04/01 21:05 x:03 y:12 " + euc("奪取") + ":123  host : 192.0.2.9" + tail},
+      {MoveEvent::claim_own_mine, none,
+       "\n04/01 21:05 x:03 y:12 " + euc("自爆") + "  host : 192.0.2.9" + tail},
+      {MoveEvent::claim_mine, hanako,
+       "\n04/01 21:05 x:03 y:12 " + owner + euc("の地雷を踏む") + " host : 192.0.2.9" + tail},
+      {MoveEvent::lay_mine, none, "\n04/01 21:05 " + euc("地雷を設置") + " host : 192.0.2.9" + tail},
+      {MoveEvent::lay_on_own_mine, none,
+       "\n04/01 21:05 x:03 y:12 " + euc("自分の地雷で自爆") + " host : 192.0.2.9" + tail},
+      {MoveEvent::lay_on_mine, hanako,
+       "\n04/01 21:05 x:03 y:12 " + euc("地雷を設置しようとして逆に") + owner + euc("の地雷を踏む") +
+           " host : 192.0.2.9" + tail},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(move_entry(c.event, m, c.detail), c.entry) << static_cast<int>(c.event);
 }
 
 TEST(MoveLogEntries, PercentSignsInNamesAndCommentsStayText) {
   MoveLogContext m = sample();
   m.mover = "%s%n";
   m.comment = "100%";
-  EXPECT_EQ(lay_mine_entry(m), "\n04/01 21:05 " + euc("地雷を設置") + " host : 192.0.2.9\n%s%n" +
+  EXPECT_EQ(move_entry(MoveEvent::lay_mine, m), "\n04/01 21:05 " + euc("地雷を設置") + " host : 192.0.2.9\n%s%n" +
                                    euc("「") + "100%" + euc("」"));
 }
 

@@ -136,6 +136,12 @@ const ScheduleCase SCHEDULE_CASES[] = {
     {"F: finished, unseen through the whole next game", DAY + 3600, 2, 0, DAY, 3600,
      3, 2 * DAY, 2 * DAY, AT_VIEW, true, true, Msg::START, 2 * DAY,
      {start_at(2 * DAY)}, {start_at(DAY), END}, {OLD}},
+    // The next start off the stored start's grid (a file edited by hand): the
+    // game that ends is the one that began at the stored start, so the next
+    // start lies on that start's grid, 72,800 s after the view.
+    {"F: the next start off the grid", 100000, 2, 0, 100000 - 3600, 3600,
+     3, 2 * DAY, 2 * DAY, AT_VIEW, true, true, Msg::START, 2 * DAY,
+     {start_at(2 * DAY)}, {start_at(100000 - 3600), END}, {OLD}},
     {"C: running, unseen for a day", DAY + 100, 1, 0, 0, 0,
      2, 0, 2 * DAY, 3600, true, false, Msg::END, 2 * DAY, {OLD, END}, {}, {}},
     {"A: a new game starts in the future", -3600, 0, 0, 0, -7200,
@@ -189,6 +195,48 @@ TEST(ViewSchedule, EachOutcomeActsOnTheStoredGame) {
     expect_log(site, LOG, c.current, t, c.name);
     expect_log(site, LOG + ".1", c.archive1, t, c.name);
     expect_log(site, LOG + ".2", c.archive2, t, c.name);
+  }
+}
+
+// A view with nothing to do writes nothing: the data file keeps its bytes
+// and its modification time, and the log stays as it was. Outcomes E and F
+// always change the game (E makes it running, F ends one), so they have no
+// case here.
+TEST(ViewSchedule, AViewThatChangesNothingLeavesTheDataFileUntouched) {
+  struct Case {
+    const char* name;
+    int64_t view;  // relative to t
+    int32_t state;
+    int64_t start, next, last;  // relative to t
+    Msg msg;
+    int64_t msg_at;
+  };
+  const Case cases[] = {
+      {"A: a new game before its first start", -3600, 0, 0, 0, -7200, Msg::START, 0},
+      {"A: a waiting game before its start", DAY - 100, 3, DAY, DAY, HALF_WAY, Msg::START, DAY},
+      {"B: a running game within its time", 100, 1, 0, 0, 50, Msg::NONE, 0},
+      {"C: a finished game in the first half of the pause", 7200, 2, 0, DAY, 3600, Msg::END, DAY},
+      // Waiting, but on a start that is not the next one (a damaged file).
+      {"D: a waiting game past the half-way point", DAY - 100, 3, 0, DAY, 3600, Msg::START, DAY},
+  };
+  for (const Case& c : cases) {
+    CgiSite site;
+    site.write_file("o_view.html", "[{message}]\n");
+    site.write_file(LOG, "old entry\n");
+    const int64_t t = now() - c.view;
+    craft_game(t + c.start, t + c.next, t + c.last, c.state);
+    write_game(site);
+    const std::string before = site.read_file(DATA);
+
+    CgiResult r = site.get("log=1");
+    EXPECT_EQ(r.status, 0) << c.name;
+    std::string message = c.msg == Msg::START ? start_message(t + c.msg_at)
+                          : c.msg == Msg::END ? end_message(t + c.msg_at)
+                                              : "";
+    EXPECT_EQ(page_body(r), "[" + message + "]\n" + FOOTER) << c.name;
+    EXPECT_EQ(site.read_file(DATA), before) << c.name;
+    EXPECT_FALSE(saved(site)) << c.name;
+    EXPECT_EQ(site.read_file(LOG), "old entry\n") << c.name;
   }
 }
 
@@ -267,6 +315,33 @@ TEST(ViewPlaceholders, EveryNameOfTheGamePageIsFilled) {
                 utc_text(t - 50) + "|" + utc_text(t) + "|" + utc_text(t + 3600) +
                 "\nfirst line\nsecond line\n" + ranking + "\n" + board + FOOTER);
   EXPECT_NE(board.find("OnClick=\"s(2,1)\""), std::string::npos);
+}
+
+// A home page address stored before addresses were checked stays inside the
+// template's href="...": the quote that would end it comes out escaped, and
+// a text that is no web address is left out.
+TEST(ViewPlaceholders, TheStoredHomePageCannotLeaveItsAttribute) {
+  const struct {
+    const char* stored;
+    const char* shown;
+  } cases[] = {
+      {"http://x/\"><img src=x onerror=alert(1)>",
+       "http://x/&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"},
+      {"\"><img src=x onerror=alert(1)>", ""},
+      {"javascript:alert(1)", ""},
+      {"", ""},
+      {"http://example.jp/?a=1&b='2'", "http://example.jp/?a=1&amp;b=&#39;2&#39;"},
+      {"http://example.jp/", "http://example.jp/"},
+  };
+  for (const auto& c : cases) {
+    CgiSite site;
+    site.write_file("o_view.html", "<a href=\"{hp}\">hp</a>\n");
+    craft_game(now() - 100, 0, 0, STATE_RUNNING);
+    set_field_text(game_header.hp, c.stored);
+    write_game(site);
+    EXPECT_EQ(page_body(site.get("log=1")), "<a href=\"" + std::string(c.shown) + "\">hp</a>\n" + FOOTER)
+        << c.stored;
+  }
 }
 
 TEST(ViewPlaceholders, WithoutALogTheLogAreaIsEmptyAndNoLogIsMade) {

@@ -347,23 +347,25 @@ def kill_creation(program, tries=150):
 # ---------------------------------------------------------------- restarts
 
 ARCHIVES = ["bbsd0001.log.%d" % n for n in range(1, 10)]
-LOG_SET = ["bbsd0001.log"] + ARCHIVES + ["bbsd_tmp"]
+# The game's own rotation name, and the one that all games once shared.
+ROTATION_NAMES = ["bbsd0001_tmp", "bbsd_tmp"]
+LOG_SET = ["bbsd0001.log"] + ARCHIVES + ROTATION_NAMES
 # What a restart writes: the rotation's links, renames and unlinks, the new
 # log's first entry, an emptied log, the saves, the page.
 RESTART_CALLS = ("link", "rename", "unlink", "ftruncate", "write", "pwrite64")
 
 
 def log_set(directory):
-    """The log, its archives and bbsd_tmp as they lie: name -> bytes."""
+    """The log, its archives and the rotation names as they lie: name -> bytes."""
     return {n: gs.read(directory, n) for n in LOG_SET if os.path.exists(os.path.join(directory, n))}
 
 
 def moves_in(files):
     """(comment -> count over the log and its archives, faults of their
-    entries); what lies in bbsd_tmp is in neither."""
+    entries); what lies under a rotation name is in neither."""
     counts, faults = {}, []
     for name, data in sorted(files.items()):
-        if name == "bbsd_tmp":
+        if name in ROTATION_NAMES:
             continue
         entries, bad = gamefile.parse_log(data)
         faults += ["%s: %s" % (name, f) for f in bad]
@@ -388,7 +390,7 @@ def rotated(before, ended=False):
 
 def restart_faults(before, directory, ended=False):
     """How the log set in `directory` differs from `before` restarted once:
-    archived once, nothing in bbsd_tmp, a new log of one start entry."""
+    archived once, nothing under a rotation name, a new log of one start entry."""
     now = log_set(directory)
     faults = []
     archives = {k: v for k, v in now.items() if k in ARCHIVES}
@@ -396,8 +398,9 @@ def restart_faults(before, directory, ended=False):
     if archives != expected:
         faults.append("archives %s, not the log set rotated once" % sorted(
             k for k in set(archives) | set(expected) if archives.get(k) != expected.get(k)))
-    if "bbsd_tmp" in now:
-        faults.append("bbsd_tmp left behind")
+    for name in ROTATION_NAMES:
+        if name in now:
+            faults.append("%s left behind" % name)
     entries, bad = gamefile.parse_log(now.get("bbsd0001.log", b""))
     if bad or [e["kind"] for e in entries] != ["start"]:
         faults.append("the new log is %r, not one start entry" % now.get("bbsd0001.log", b"")[:200])
@@ -470,16 +473,22 @@ def restart_site(program, d, archives=9, running=False):
     return game, confirmed | {"a%d" % n for n in range(1, 9)}  # a9 is the one dropped
 
 
-def killed_at(program, point):
+# As a filesystem without hard links answers link(): the rotation renames.
+NO_LINKS = ["-e", "inject=link:error=EPERM"]
+
+
+def killed_at(program, point, no_links=False):
     """strace's command line for game.cgi, SIGKILL injected into the n-th
     call of one system call: point is (name, n)."""
-    return ["strace", "-qq", "-o", "/dev/null", "-e", "inject=%s:signal=KILL:when=%d" % point, program]
+    return (["strace", "-qq", "-o", "/dev/null", "-e", "inject=%s:signal=KILL:when=%d" % point]
+            + (NO_LINKS if no_links else []) + [program])
 
 
-def count_calls(program, d):
+def count_calls(program, d, no_links=False):
     """How often a restart view makes each of RESTART_CALLS."""
     report_path = os.path.join(d, "..", "strace-count")
-    line = ["strace", "-qq", "-o", report_path, "-e", "trace=" + ",".join(RESTART_CALLS), program]
+    line = (["strace", "-qq", "-o", report_path, "-e", "trace=" + ",".join(RESTART_CALLS)]
+            + (NO_LINKS if no_links else []) + [program])
     subprocess.run(line, cwd=d, env=gs.environment(query="log=1"), capture_output=True, timeout=60)
     counts = {}
     with open(report_path) as f:
@@ -506,27 +515,40 @@ def killed_restarts(program):
     for running in (False, True):
         with tempfile.TemporaryDirectory(prefix="game-restart-") as root:
             killed_restart_points(program, root, running)
+    with tempfile.TemporaryDirectory(prefix="game-restart-") as root:
+        killed_restart_points(program, root, False, no_links=True)
 
 
-def killed_restart_points(program, root, running):
+def killed_restart_points(program, root, running, no_links=False):
     base = os.path.join(root, "base")
     game, confirmed = restart_site(program, base, running=running)
     before = log_set(base)
     probe = os.path.join(root, "probe")
     shutil.copytree(base, probe)
-    counts = count_calls(program, probe)
-    points = [(name, n) for name in RESTART_CALLS for n in range(1, counts.get(name, 0) + 1)]
+    counts = count_calls(program, probe, no_links)
+    # The next view meets the same filesystem.
+    next_view = program
+    if no_links:
+        next_view = os.path.join(root, "no-links-game.cgi")
+        with open(next_view, "w") as f:
+            # LeakSanitizer does not run under a tracer; the leak check is the plain views'.
+            f.write("#!/bin/sh\nASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null %s %s\n" % (
+                " ".join(NO_LINKS), program))
+        os.chmod(next_view, 0o755)
+    # Without hard links every link fails: there is no kill point in one.
+    points = [(name, n) for name in RESTART_CALLS for n in range(1, counts.get(name, 0) + 1)
+              if not (no_links and name == "link")]
     faults, tried = [] if counts.get("rename") else ["strace saw no rename in a restart"], 0
     for point in points:
         for kills in (1, 2):
             d = os.path.join(root, "%s-%d-%d" % (point + (kills,)))
             shutil.copytree(base, d)
             for k in range(kills):
-                p = subprocess.run(killed_at(program, point), cwd=d,
+                p = subprocess.run(killed_at(program, point, no_links), cwd=d,
                                    env=gs.environment(query="log=1"), capture_output=True, timeout=60)
                 if k == 0 and p.returncode != -signal.SIGKILL:
                     faults.append("%s #%d: not killed (status %d)" % (point + (p.returncode,)))
-            status, page, err = gs.run(program, d, query="log=1")
+            status, page, err = gs.run(next_view, d, query="log=1")
             tried += 1
             where = "killed %d time(s) at %s #%d" % ((kills,) + point)
             if status != 0:
@@ -539,9 +561,9 @@ def killed_restart_points(program, root, running):
                     faults.append("%s: confirmed move %s is in the log set %d times" % (
                         where, c, moves.get(c, 0)))
             shutil.rmtree(d)
-    report("kill: a %s killed at any of its %d steps is finished by the next view, "
+    report("kill: a %s%s killed at any of its %d steps is finished by the next view, "
            "the log archived once" % ("view that ends and restarts a game" if running else "restart",
-                                      len(points)), not faults,
+                                      " without hard links" if no_links else "", len(points)), not faults,
            "%d faults: %s" % (len(faults), "; ".join(faults[:4])) if faults else "%d kill points (%s), %d runs" % (
                len(points), ", ".join("%s %d" % kv for kv in sorted(counts.items())), tried),
            figures=True)

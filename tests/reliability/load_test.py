@@ -300,7 +300,7 @@ def check_game(load, htdocs):
 
 
 # What the server must never hand out, also under other spellings of the path.
-PRIVATE = ["/data0001.cgi", "/game.conf", "/bbsd0001.log", "/bbsd0001.log.1", "/bbsd_tmp",
+PRIVATE = ["/data0001.cgi", "/game.conf", "/bbsd0001.log", "/bbsd0001.log.1", "/bbsd0001_tmp", "/bbsd_tmp",
            "/o_view.html", "/o_admin_s.html", "/data0001.cgi?log=1", "/./game.conf", "//game.conf",
            "/gifs/../game.conf", "/gifs/%2e%2e/data0001.cgi", "/%67ame.conf", "/data0001%2ecgi",
            "/game.cgi/../bbsd0001.log", "/game.conf%00.gif", "/GAME.CONF", "/o_view.html%3f"]
@@ -374,7 +374,7 @@ def main():
         faults = check_game(load, os.path.join(directory, "htdocs"))
         # An archive and the temporary name exist only at times; made here so
         # that the refusal is of a file that is there.
-        for name in ("bbsd0001.log.1", "bbsd_tmp"):
+        for name in ("bbsd0001.log.1", "bbsd0001_tmp", "bbsd_tmp"):
             with open(os.path.join(directory, "htdocs", name), "w") as f:
                 f.write("private\n")
         served = refused_files(port)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -165,6 +166,27 @@ TEST(FormInput, UrlDecodeStaysInsideItsText) {
   auto buf = exact_copy("%4");
   url_decode(buf.get());
   EXPECT_STREQ(buf.get(), "%4");
+}
+
+// Separators after the last '=' start no field: the field array, exactly
+// one per '=', is never written past (the sanitizer build sees it if it is).
+TEST(FormInput, SeparatorsAfterTheLastFieldStayInsideTheFieldArray) {
+  struct Case {
+    const char* text;
+    int count;
+    const char* last_value;
+  };
+  const Case cases[] = {
+      {"a=1&", 1, "1"}, {"a=1&&&", 1, "1"}, {"a=1&b", 1, "1"}, {"a=&", 1, ""},
+      {"=&", 1, ""},    {"a=1&b=2&", 2, "2"}, {"a=1&b=2&c&d", 2, "2"},
+  };
+  for (const Case& c : cases) {
+    auto buf = exact_copy(c.text);
+    FormField* fields = nullptr;
+    ASSERT_EQ(split_form(buf.get(), &fields), c.count) << c.text;
+    EXPECT_STREQ(fields[c.count - 1].value, c.last_value) << c.text;
+    std::free(fields);
+  }
 }
 
 TEST(FormInput, RandomRequestsNeverGrowOrEscapeTheBuffer) {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
+#include "store/fatal_error.h"
 #include "store/game_file.h"
 #include "store/game_log.h"
 #include "store/layout.h"
@@ -62,58 +66,30 @@ TEST_F(GameFileIo, ANewFileIsReadableByItsOwnerAlone) {
 }
 
 // open_game_file answers a file that holds no game as a missing one
-// (GameFileOpen below); load_game itself still reads such a file safely,
-// so these open it by hand.
+// (GameFileOpen below), so a load that gets less than a whole image met a
+// file cut short or a read that failed under the lock; these open it by hand.
 GameFile open_by_hand(const char* name) {
   GameFile f;
   f.fd = ::open(name, O_RDONLY | O_CLOEXEC);
   f.game = 1;
+  set_fatal_error_game(1);  // as open_game_file does
   EXPECT_GE(f.fd, 0);
   return f;
 }
 
-TEST_F(GameFileIo, AFileCutShortFillsMemoryAsFarAsItGoes) {
-  // Memory before the load: what a previous step of the request left there.
-  set_field_text(player_table[1].name, "memory1");
-  set_field_text(player_table[3].name, "memory3");
-  player_table[3].score = 33;
-  std::string file(344 + 164 + 6, '\0');
-  file[292] = 60;                // turn_seconds
-  file[316] = 2;                 // player_count
-  file[344 + 164 + 4] = 9;       // slot 1's score, cut inside the record
-  site.write_file("data0001.cgi", file);
-  GameFile f = open_by_hand("data0001.cgi");
-  load_game(f);
-  close_game_file(f);
-  EXPECT_EQ(game_header.turn_seconds, 60);
-  EXPECT_EQ(registered_players(), 2);
-  EXPECT_EQ(field_text(player_table[0].name), "");
-  EXPECT_EQ(player_table[1].score, 9);
-  EXPECT_EQ(field_text(player_table[1].name), "memory1");  // past the file's end
-  EXPECT_EQ(field_text(player_table[3].name), "memory3");
-  EXPECT_EQ(player_table[3].score, 33);
-  EXPECT_EQ(site.read_file("data0001.cgi"), file);  // loading changes nothing
-}
-
-TEST_F(GameFileIo, AFileCutAfterTheHeaderKeepsEverySlotAsInMemory) {
-  std::string file(344, '\0');
-  file[336] = STATE_RUNNING;
-  site.write_file("data0001.cgi", file);
-  GameFile f = open_by_hand("data0001.cgi");
-  load_game(f);
-  close_game_file(f);
-  EXPECT_EQ(game_header.state, STATE_RUNNING);
-  EXPECT_EQ(game_header.max_players, 0);  // from the file
-  for (const PlayerRecord& r : player_table) EXPECT_EQ(field_text(r.name), "");
-}
-
-TEST_F(GameFileIo, AnEmptyFileLeavesTheStartState) {
-  site.write_file("data0001.cgi", "");
-  GameFile f = open_by_hand("data0001.cgi");
-  load_game(f);
-  close_game_file(f);
-  EXPECT_EQ(game_header.max_players, 20);
-  EXPECT_EQ(game_header.state, STATE_CREATED);
+// A game read in part is never worked on: whatever the request would save
+// then would be a game of empty slots over the real one.
+TEST_F(GameFileIo, ALoadThatGetsLessThanTheWholeImageEndsTheRequest) {
+  for (std::size_t size : {0u, 344u, 344u + 164u + 6u, 3787u}) {
+    SCOPED_TRACE(size);
+    const std::string file(size, '\x07');
+    site.write_file("data0001.cgi", file);
+    GameFile f = open_by_hand("data0001.cgi");
+    EXPECT_EXIT(load_game(f), ::testing::ExitedWithCode(1),
+                "^game.cgi: game 1: game data read\n$");
+    close_game_file(f);
+    EXPECT_EQ(site.read_file("data0001.cgi"), file);
+  }
 }
 
 TEST_F(GameFileIo, ALongerFileIsOverwrittenInPlaceNeverShortened) {
@@ -272,6 +248,33 @@ TEST(GameFileOpen, ALockHeldTooLongEndsTheRequestUntouched) {
 
 // Many requests at once, each open, load, change, save: none may be lost.
 // The test holds the lock while it starts them, so that all of them queue.
+// A creation that fails removes its file under its lock; requests waiting
+// for that lock then hold it on a file that has no name. Each lets it go
+// at once and opens the name anew, where a creation that succeeded has put
+// a game: the second of them gets the removed file's lock as soon as the
+// first has left it, not when the first request ends (here 6 s after its
+// close, later than the second's bounded wait).
+TEST(GameFileOpen, WaitersOnAFileThatARemovalLeftNamelessDoNotQueueOnIt) {
+  CgiSite site;
+  site.write_file("data0001.cgi", "");  // the failing creation's file
+  auto failing = std::make_unique<HeldLock>(site.path("data0001.cgi"), F_WRLCK);
+  ASSERT_TRUE(failing->ok());
+  const CgiEnv waiter = {{"MODE", "update"}, {"AFTER_CLOSE_MS", "6000"}};
+  CgiProcess first = start_probe(site, "open", waiter);
+  CgiProcess second = start_probe(site, "open", waiter);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // both opened it and wait
+  // The creation that succeeds puts its game under the name before the
+  // failed one lets go of the removed file.
+  site.write_file("data0001.cgi.new", std::string(layout::FILE_SIZE, '\0'));
+  ASSERT_EQ(::rename(site.path("data0001.cgi.new").c_str(), site.path("data0001.cgi").c_str()), 0);
+  failing.reset();
+  const CgiResult a = finish(first), b = finish(second);
+  EXPECT_EQ(a.out, "opened");
+  EXPECT_EQ(b.out, "opened");
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(b.status, 0);
+}
+
 TEST(GameFileConcurrency, SimultaneousRequestsLoseNoChange) {
   CgiSite site;
   site.write_file("data0001.cgi", std::string(3788, '\0'));
@@ -304,34 +307,55 @@ TEST(GameFileSave, AWriteThatFailsEndsTheRequestAndWithdrawsItsLogEntry) {
   EXPECT_EQ(site.read_file("data0001.cgi"), data);
 }
 
-TEST(GameFileSave, AShortWriteEndsTheRequest) {
-  CgiSite site;
-  CgiResult r = run_probe(site, "short_save");
-  EXPECT_EQ(r.out, "Error : game data write");
-  EXPECT_EQ(r.status, 1);
-  // The new file held nothing: the 1000 bytes that got through are cut off
-  // again, so that no half image stays (tests/reliability has the case of
-  // an existing game, whose previous bytes are put back).
-  EXPECT_EQ(site.read_file("data0001.cgi").size(), 0u);
+// A save cut short (here by a file size limit, which cuts a write at any
+// offset) ends the request and leaves the file as it was: a new file held
+// nothing, so what got through is cut off again; over an existing game the
+// bytes it overwrote go back, and the move's log entry is withdrawn.
+TEST(GameFileSave, AShortWriteEndsTheRequestAndPutsTheOldBytesBack) {
+  std::string game(layout::FILE_SIZE, '\0');
+  for (std::size_t i = 0; i < game.size(); ++i) game[i] = static_cast<char>(i % 7 + 1);
+  game.replace(layout::HP, layout::HP_SIZE, std::string(layout::HP_SIZE, '\0'));
+  for (const char* cut : {"1", "1000", "3787"}) {
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(std::string(existing ? "an existing game" : "a new file") + ", cut at " + cut);
+      CgiSite site;
+      if (existing) site.write_file("data0001.cgi", game);
+      site.write_file("bbsd0001.log", "earlier entry\n");
+      CgiResult r = run_probe(site, "short_save",
+                              {{"LIMIT", cut}, {"MODE", existing ? "update" : "create"}, {"ENTRY", "cut move"}});
+      EXPECT_EQ(r.out, "Error : game data write");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(site.read_file("data0001.cgi") == (existing ? game : "")) << "the data file changed";
+      EXPECT_EQ(site.read_file("bbsd0001.log"), "earlier entry\n");
+    }
+  }
 }
 
 struct FatalCase {
   int err;
+  const char* game;  // "0": none known
   const char* message;
   const char* page;
+  const char* error_log;  // the line on standard error
 };
 
-TEST(FatalError, PrintsTheMessageWithTheSystemTextWhenThereIsOneAndNoLineEnd) {
+TEST(FatalError, PrintsTheMessageWithTheSystemTextAndLogsOneLine) {
   const FatalCase cases[] = {
-      {ENOENT, "game data open", "page:Error : game data open : No such file or directory"},
-      {EACCES, "bbs data open", "page:Error : bbs data open : Permission denied"},
-      {0, "game data open", "page:Error : game data open"},
-      {0, "o_error.html", "page:Error : o_error.html"},
+      {ENOENT, "1", "game data open", "page:Error : game data open : No such file or directory",
+       "game.cgi: game 1: game data open : No such file or directory\n"},
+      {EACCES, "12", "bbs data open", "page:Error : bbs data open : Permission denied",
+       "game.cgi: game 12: bbs data open : Permission denied\n"},
+      {0, "1", "game data open", "page:Error : game data open", "game.cgi: game 1: game data open\n"},
+      {0, "0", "o_error.html", "page:Error : o_error.html", "game.cgi: o_error.html\n"},
+      {EIO, "0", "game.conf", "page:Error : game.conf : Input/output error",
+       "game.cgi: game.conf : Input/output error\n"},
   };
   CgiSite site;
   for (const FatalCase& c : cases) {
-    CgiResult r = run_probe(site, "fatal", {{"ERRNO", std::to_string(c.err)}, {"MESSAGE", c.message}});
+    CgiResult r = run_probe(site, "fatal",
+                            {{"ERRNO", std::to_string(c.err)}, {"MESSAGE", c.message}, {"FATAL_GAME", c.game}});
     EXPECT_EQ(r.out, c.page);
+    EXPECT_EQ(r.err, c.error_log);
     EXPECT_EQ(r.status, 1);
   }
 }

@@ -226,7 +226,7 @@ TEST_F(GameLog, RotationShiftsArchivesAndDropsTheNinth) {
     write_archives(dir, c.current, c.present);
     rotate_log(1);
     EXPECT_EQ(archives(dir), c.after) << c.what;
-    EXPECT_FALSE(dir.exists("bbsd_tmp")) << c.what;
+    EXPECT_FALSE(dir.exists("bbsd0001_tmp")) << c.what;
     ASSERT_EQ(chdir(site.dir().c_str()), 0);
   }
 }
@@ -239,52 +239,68 @@ TEST_F(GameLog, ARotationCutShortIsFinishedByTheNext) {
   struct Case {
     const char* what;
     const char* present;      // archives, as in write_archives
-    std::string tmp;        // "=log": linked to the log; empty: none
+    std::string tmp;        // "=log": linked to the log; "moved": the log renamed there; empty: none
+    const char* tmp_name;   // the game's own name, or the one all games once shared
     bool log_is_archive_1;  // the log and archive 1 are one file
     std::string after;
   } cases[] = {
-      {"cut after the link", "123456789", "=log", false, ".|C|1|2|3|4|5|6|7|8"},
-      {"cut after archive 9 went", "12345678", "=log", false, ".|C|1|2|3|4|5|6|7|8"},
-      {"cut after 8 became 9 (\"9\" is the old 8)", "12345679", "=log", false,
+      {"cut after the link", "123456789", "=log", "bbsd0001_tmp", false, ".|C|1|2|3|4|5|6|7|8"},
+      {"cut after archive 9 went", "12345678", "=log", "bbsd0001_tmp", false, ".|C|1|2|3|4|5|6|7|8"},
+      {"cut after 8 became 9 (\"9\" is the old 8)", "12345679", "=log", "bbsd0001_tmp", false,
        ".|C|1|2|3|4|5|6|7|9"},
-      {"cut after 1 became 2", "2345678", "=log", false, ".|C|2|3|4|5|6|7|8|."},
-      {"cut before the log's own name went", "", "", true, ".|C|.|.|.|.|.|.|.|."},
+      {"cut after 1 became 2", "2345678", "=log", "bbsd0001_tmp", false, ".|C|2|3|4|5|6|7|8|."},
+      {"renamed, cut after 8 became 9", "12345679", "moved", "bbsd0001_tmp", false,
+       ".|C|1|2|3|4|5|6|7|9"},
+      {"renamed, cut after 1 became 2", "2345678", "moved", "bbsd0001_tmp", false,
+       ".|C|2|3|4|5|6|7|8|."},
+      {"the shared name, linked, cut after the link", "123456789", "=log", "bbsd_tmp", false,
+       ".|C|1|2|3|4|5|6|7|8"},
+      {"the shared name, linked, cut after 1 became 2", "2345678", "=log", "bbsd_tmp", false,
+       ".|C|2|3|4|5|6|7|8|."},
+      {"cut before the log's own name went", "", "", "", true, ".|C|.|.|.|.|.|.|.|."},
   };
   for (const Case& c : cases) {
     CgiSite dir;
     ASSERT_EQ(chdir(dir.dir().c_str()), 0);
     write_archives(dir, "C", c.present);
     if (c.tmp == "=log") {
-      ASSERT_EQ(::link("bbsd0001.log", "bbsd_tmp"), 0);
+      ASSERT_EQ(::link("bbsd0001.log", c.tmp_name), 0);
+    }
+    if (c.tmp == "moved") {
+      ASSERT_EQ(::rename("bbsd0001.log", c.tmp_name), 0);
     }
     if (c.log_is_archive_1) {
       ASSERT_EQ(::link("bbsd0001.log", "bbsd0001.log.1"), 0);
     }
     rotate_log(1);
     EXPECT_EQ(archives(dir), c.after) << c.what;
+    EXPECT_FALSE(dir.exists("bbsd0001_tmp")) << c.what;
     EXPECT_FALSE(dir.exists("bbsd_tmp")) << c.what;
     ASSERT_EQ(chdir(site.dir().c_str()), 0);
   }
 }
 
-// "bbsd_tmp" is one name for every game's rotation. One that a rename left
-// (a file of one link) holds a log cut off in its rotation: it becomes
-// archive 1 before the current log is archived. One linked to another
-// game's log is that game's and stays; this game's log is then not
-// archived, and nothing is lost.
-TEST_F(GameLog, AForeignOrLeftOverRotationNameIsNeverReplaced) {
+// What lies under "bbsd_tmp", the name that all games once shared, is
+// taken only while it is linked to this game's log: a file of one link
+// there may hold any game's log, and one linked to another game's log is
+// that game's. Both stay as they are, and this game's log is archived as
+// if they were not there.
+TEST_F(GameLog, AForeignOrLeftOverRotationNameIsNeverTaken) {
   write_archives(site, "C", "12");
   site.write_file("bbsd_tmp", "T");
   rotate_log(1);
-  EXPECT_EQ(archives(site), ".|C|T|1|2|.|.|.|.|.");
-  EXPECT_FALSE(site.exists("bbsd_tmp"));
+  EXPECT_EQ(archives(site), ".|C|1|2|.|.|.|.|.|.");
+  EXPECT_EQ(site.read_file("bbsd_tmp"), "T");
 
+  site.remove("bbsd_tmp");
   site.write_file("bbsd0001.log", "D");
   site.write_file("bbsd0002.log", "other game");
   ASSERT_EQ(::link("bbsd0002.log", "bbsd_tmp"), 0);
   rotate_log(1);
-  EXPECT_EQ(archives(site), "D|C|T|1|2|.|.|.|.|.");
+  EXPECT_EQ(archives(site), ".|D|C|1|2|.|.|.|.|.");
   EXPECT_EQ(site.read_file("bbsd_tmp"), "other game");
+  EXPECT_EQ(site.read_file("bbsd0002.log"), "other game");
+  EXPECT_FALSE(site.exists("bbsd0002.log.1"));
 }
 
 // A start's retry finds the new log that the start cut short left: empty,

@@ -81,13 +81,14 @@ TEST(SiteConfigDeathTest, ADirectoryNamedGameConfHoldsNoKey) {
   CgiSite site;
   ASSERT_EQ(::mkdir((site.dir() + "/game.conf").c_str(), 0755), 0);
   EXPECT_EXIT({ in_site_dir(site); print_key(); }, ::testing::ExitedWithCode(1),
-              "^Error : game\\.conf$");
+              "^game\\.cgi: game\\.conf\nError : game\\.conf$");
 }
 
 TEST(SiteConfigDeathTest, MissingFileEndsTheRequest) {
   CgiSite site;
   EXPECT_EXIT({ in_site_dir(site); print_key(); }, ::testing::ExitedWithCode(1),
-              "^Error : game\\.conf : No such file or directory$");
+              "^game\\.cgi: game\\.conf : No such file or directory\n"
+              "Error : game\\.conf : No such file or directory$");
 }
 
 TEST(SiteConfigDeathTest, BadKeysEndTheRequest) {
@@ -104,7 +105,7 @@ TEST(SiteConfigDeathTest, BadKeysEndTheRequest) {
     CgiSite site;
     site.write_file("game.conf", conf);
     EXPECT_EXIT({ in_site_dir(site); print_key(); }, ::testing::ExitedWithCode(1),
-                "^Error : game\\.conf$")
+                "^game\\.cgi: game\\.conf\nError : game\\.conf$")
         << conf;
   }
 }

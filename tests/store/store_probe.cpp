@@ -1,7 +1,8 @@
 // One store or template operation per process, chosen by the environment,
 // so that tests can run the real code in real, concurrent processes the way
 // game.cgi's handlers do:
-//   PROBE=open       open_game_file(GAME, MODE), then close
+//   PROBE=open       open_game_file(GAME, MODE), then close; then, when given,
+//                    go on for AFTER_CLOSE_MS as the rest of a request would
 //   PROBE=create     open to create; "exists" when the file holds a game, else
 //                    save (turn_seconds TURN) and "created"
 //   PROBE=increment  open to update, load, turn_seconds + 1 (and append ENTRY
@@ -9,11 +10,16 @@
 //   PROBE=append     append_log(ENTRY, GAME)
 //   PROBE=print_log  print_log(GAME), after PAGE_BEFORE bytes of 'p' when given
 //   PROBE=page       (load GAME to read when LOAD=1) show_template_page(TEMPLATE, GAME, MESSAGE)
-//   PROBE=fatal      print "page:", errno = ERRNO, fatal_error(MESSAGE)
+//   PROBE=fatal      print "page:", fatal_error(MESSAGE, ERRNO), naming game FATAL_GAME
 //   PROBE=readonly_save  open to read, load, append ENTRY, save (the write fails)
-//   PROBE=short_save open to create under a file size limit of 1000 bytes, save
+//   PROBE=short_save under a file size limit of LIMIT bytes (1000 when not
+//                    given), which cuts the save there: with MODE "update"
+//                    load the game, change every byte of its address field and
+//                    append ENTRY, else open to create; then save
 
 #include <sys/resource.h>
+
+#include <time.h>
 
 #include <csignal>
 #include <cstdio>
@@ -84,12 +90,26 @@ void readonly_save() {
   save_game(f);
 }
 
-void short_save() {
+// The limit is set just before the save, so that it cuts that write alone.
+void save_cut_short(GameFile& f) {
   std::signal(SIGXFSZ, SIG_IGN);  // the write then comes back short
-  struct rlimit limit{1000, 1000};
+  const rlim_t cut = env("LIMIT").empty() ? 1000 : std::strtoul(env("LIMIT").c_str(), nullptr, 10);
+  struct rlimit limit{cut, cut};
   setrlimit(RLIMIT_FSIZE, &limit);
-  GameFile f = open_game_file(game(), GameFileMode::create);
   save_game(f);
+}
+
+void short_save() {
+  if (env("MODE") != "update") {
+    GameFile f = open_game_file(game(), GameFileMode::create);
+    save_cut_short(f);
+    return;
+  }
+  GameFile f = open_game_file(game(), GameFileMode::update);
+  load_game(f);
+  std::memset(game_header.hp, 'x', sizeof game_header.hp - 1);  // from the file's first byte on
+  append_log(env("ENTRY"), game());
+  save_cut_short(f);
 }
 
 }  // namespace
@@ -100,6 +120,9 @@ int main() {
     GameFile f = open_game_file(game(), mode());
     close_game_file(f);
     out("opened");
+    const long after_ms = std::atol(env("AFTER_CLOSE_MS").c_str());
+    struct timespec pause{after_ms / 1000, after_ms % 1000 * 1000000};
+    if (after_ms > 0) nanosleep(&pause, nullptr);
   } else if (op == "create") {
     create();
   } else if (op == "increment") {
@@ -113,8 +136,8 @@ int main() {
     page();
   } else if (op == "fatal") {
     out("page:");
-    errno = std::atoi(env("ERRNO").c_str());
-    fatal_error(env("MESSAGE").c_str());
+    set_fatal_error_game(static_cast<uint32_t>(std::atoi(env("FATAL_GAME").c_str())));
+    fatal_error(env("MESSAGE").c_str(), std::atoi(env("ERRNO").c_str()));
   } else if (op == "readonly_save") {
     readonly_save();
   } else if (op == "short_save") {
