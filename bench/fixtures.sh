@@ -11,7 +11,7 @@ quietly() {  # command...: its output only when it fails
 if [ ! -f "$build/CMakeCache.txt" ]; then
   quietly cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGAME_TESTS=OFF
 fi
-quietly cmake --build "$build" -j "$(nproc)" --target game.cgi game_core
+quietly cmake --build "$build" -j "$(nproc)" --target game.cgi game_core history.cgi
 # Every measured program runs from a copy, as a site installs game.cgi
 # (scripts/serve.sh copies it). A file that a linker has just written stays
 # in the page cache in the small pieces it was written in, and starting it
@@ -22,6 +22,8 @@ install_copy() {  # from to
 }
 install_copy "$build/game.cgi" "$work/game.cgi"
 game_cgi=$work/game.cgi
+install_copy "$build/history.cgi" "$work/history.cgi"
+history_cgi=$work/history.cgi
 cflags=(-O2 -Wall -Wextra -Werror)
 cc "${cflags[@]}" -static -o "$work/driver" "$bench/driver.c"
 for program in baseline floor; do
@@ -30,6 +32,8 @@ for program in baseline floor; do
 done
 c++ -std=c++20 "${cflags[@]}" -I "$root/src" -o "$work/make_fixture" "$bench/make_fixture.cpp" \
   "$build/libgame_core.a"
+c++ -std=c++20 "${cflags[@]}" -I "$root/src" -o "$work/make_history_fixture" \
+  "$bench/make_history_fixture.cpp" "$build/libgame_core.a"
 
 # --- fixtures -------------------------------------------------------------
 euc() { iconv -f UTF-8 -t EUC-JP; }
@@ -74,6 +78,16 @@ make_site "$sites/mine" mine 1000
 make_site "$sites/register" register 1000
 for n in 100 10000; do make_site "$sites/view_log$n" view "$n"; done
 for copies in 0 10 40; do make_site "$sites/view_tpl$copies" view 1000 "$copies"; done
+# The history's sites: game 1 with its current log and ARCHIVES archives of
+# ENTRIES entries each, played by the rules, and the site's own templates.
+history_site() {  # dir entries archives
+  mkdir -p "$1"
+  cp "$root"/site/h_*.html "$1/"
+  "$work/make_history_fixture" "$1" "$2" "$3"
+}
+history_site "$sites/history" 2000 9
+for n in 200 20000; do history_site "$sites/history_log$n" "$n" 0; done
+history_log_site() { if (($1 == 2000)); then echo "$sites/history"; else echo "$sites/history_log$1"; fi; }
 
 player1=%A5%D7%A5%EC%A5%A4%A5%E4%A1%BC01   # プレイヤー01 in EUC-JP, URL-encoded
 comment=%A4%E8%A4%ED%A4%B7%A4%AF          # よろしく
@@ -116,6 +130,12 @@ EOF
   if [ "$1" = POST ]; then echo "env CONTENT_TYPE=application/x-www-form-urlencoded"; fi
 }
 
+history_case() {  # name site query expected
+  printf 'case %s\nprogram %s\ndir %s\n' "$1" "$history_cgi" "$2"
+  server_env GET "$3"
+  echo "expect $4"
+}
+
 view_case() {  # name site
   printf 'case %s\ndir %s\n' "$1" "$2"
   server_env GET log=1
@@ -142,6 +162,8 @@ post_case() {  # name site body expected...
   printf 'case form_dump\ndir %s\nstdin %s\n' "$sites/view" "$work/dump.body"
   server_env POST ""
   echo "expect FORM VARIABLES"
+  history_case history_list "$sites/history" "log=1" "9つ前の対局"
+  history_case history_replay "$sites/history" "log=1&game=0" "最後の盤面はゲームのデータと一致しています"
 } | euc >"$work/requests.cases"
 
 # After each request that reads files, its floor (bench/floor.c): the same
@@ -174,4 +196,7 @@ mv "$work/requests.cases.floors" "$work/requests.cases"
 {
   for n in 100 1000 10000; do view_case "game_page_log$n" "$(log_site "$n")"; done
   for copies in 0 1 10 40; do view_case "game_page_rules$copies" "$(template_site "$copies")"; done
+  for n in 200 2000 20000; do
+    history_case "history_replay_log$n" "$(history_log_site "$n")" "log=1&game=0" "全${n}手"
+  done
 } | euc >"$work/growth.cases"

@@ -67,10 +67,17 @@ bool pick(Game& g, Ok ok, int& x, int& y) {
 bool free_cell(int x, int y) { return board_cell(x, y) == CELL_EMPTY || board_cell(x, y) == CELL_CRATER; }
 
 // One move by `slot`; false when it had none.
+int free_cells() {
+  int n = 0;
+  for (int8_t c : game_header.map) n += c == CELL_EMPTY || c == CELL_CRATER || c == CELL_START;
+  return n;
+}
+
 bool move(Game& g, int slot) {
   int x = 0, y = 0;
-  // Many blasts keep the board from filling, as in a long game.
-  const int roll = static_cast<int>(g.rng() % 20);
+  // Many blasts keep the board from filling, as in a long game; more of
+  // them as it fills.
+  const int roll = free_cells() < 40 ? static_cast<int>(g.rng() % 11) : static_cast<int>(g.rng() % 20);
   if (roll < 5 && player_table[slot].score > 0) {
     ++g.hidden[slot];
     add(g, lay_mine_entry(context(slot, 0, 0)));

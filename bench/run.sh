@@ -73,6 +73,10 @@ for n in 100 1000 10000; do
   printf -- '- game_page_log%d: a log of %d entries, %d bytes\n' "$n" "$n" \
     "$(wc -c <"$(log_site "$n")/bbsd0001.log")"
 done
+for n in 200 2000 20000; do
+  printf -- '- history_replay_log%d: the replay of a game of %d entries, %d bytes of log\n' "$n" "$n" \
+    "$(wc -c <"$(history_log_site "$n")/bbsd0001.log")"
+done
 for copies in 0 1 10 40; do
   printf -- '- game_page_rules%d: o_view.html with its rules section %d times, %d bytes\n' \
     "$copies" "$copies" "$(wc -c <"$(template_site "$copies")/o_view.html")"

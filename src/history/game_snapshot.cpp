@@ -1,11 +1,26 @@
 #include "history/game_snapshot.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
-bool open_game_snapshot(uint32_t game, GameSnapshot& s) {
-  if (!game_file_holds_game(game)) return false;
+#include "store/file_lock.h"
+
+SnapshotFault open_game_snapshot(uint32_t game, GameSnapshot& s) {
+  int fd = open(game_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? SnapshotFault::no_game : SnapshotFault::busy;
+  if (lock_file(fd, LockKind::shared) != 0) {
+    close(fd);
+    return SnapshotFault::busy;
+  }
+  s.file = GameFile{fd, game};
+  if (!holds_game(s.file)) {  // tested under the lock, as the game does
+    close_game_file(s.file);
+    return SnapshotFault::no_game;
+  }
   reset_game_state();
-  s.file = open_game_file(game, GameFileMode::read);
   load_game(s.file);
   std::memset(s.file.on_disk, 0, sizeof s.file.on_disk);  // the history keeps no copy of it
   std::memcpy(s.board, game_header.map, sizeof s.board);
@@ -15,7 +30,7 @@ bool open_game_snapshot(uint32_t game, GameSnapshot& s) {
   }
   s.mine_range = game_header.mine_range;
   reset_game_state();  // nothing of the players stays in memory
-  return true;
+  return SnapshotFault::none;
 }
 
 void close_game_snapshot(GameSnapshot& s) { close_game_file(s.file); }

@@ -20,8 +20,11 @@ struct GameSnapshot {
   int mine_range = 1;
 };
 
-// False when the game has no data file holding a game.
-bool open_game_snapshot(uint32_t game, GameSnapshot& snapshot);
+enum class SnapshotFault { none, no_game, busy };
+// no_game when there is no data file holding a game; busy when its lock
+// could not be had in the bounded wait, or it could not be read. Never
+// ends the process: the history answers with a page of its own.
+SnapshotFault open_game_snapshot(uint32_t game, GameSnapshot& snapshot);
 void close_game_snapshot(GameSnapshot& snapshot);
 
 // An icon for each replayed name: the current game's players keep their

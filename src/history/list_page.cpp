@@ -123,7 +123,11 @@ constexpr ListPlaceholder LIST_PLACEHOLDERS[] = {
 
 void history_list_page(uint32_t game) {
   GameSnapshot snapshot;
-  if (!open_game_snapshot(game, snapshot)) history_error_page(404, H_NO_GAME, game);
+  switch (open_game_snapshot(game, snapshot)) {
+    case SnapshotFault::none: break;
+    case SnapshotFault::no_game: history_error_page(404, H_NO_GAME, game);
+    case SnapshotFault::busy: history_error_page(503, H_LOG_UNREADABLE, game);
+  }
   print_history_header(200);
   const ListPage page{game, &snapshot};
   print_template("h_list.html", "h_list.html", [&](std::string_view name) {

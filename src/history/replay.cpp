@@ -8,9 +8,10 @@
 #include "game/mine_rules.h"
 
 int Replay::count_cells(int slot) const {
-  int n = 0;
-  for (int8_t c : game_header.map) n += c == slot;
-  return n;
+  const auto code = static_cast<int8_t>(slot);
+  unsigned n = 0;
+  for (int8_t c : game_header.map) n += c == code;
+  return static_cast<int>(n);
 }
 
 Replay::Replay(int mine_range) {
@@ -50,9 +51,10 @@ ReplayStep Replay::apply(const LogEntry& e) {
   if (ended_) return {ReplayFault::after_end};
   int mover = slot_of(e.mover, true);
   if (mover == 0) return {ReplayFault::too_many_players};
-  // The rules read the score of the mover alone (a player with no cell
-  // claims by other rules and lays no mine): counted for the mover only.
-  player_table[mover].score = count_cells(mover);
+  // The rules read one score, the mover's, and only whether it is 0 (a
+  // player with no cell claims next to anybody's and lays no mine): so the
+  // replay stores 1 for "some cell" and counts cells only where it shows them.
+  player_table[mover].score = std::memchr(game_header.map, mover, sizeof game_header.map) != nullptr;
   ReplayStep step = apply_move(e, mover);
   if (step.fault != ReplayFault::none) {
     std::memcpy(game_header.map, previous_, sizeof previous_);

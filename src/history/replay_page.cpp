@@ -319,7 +319,11 @@ constexpr ReplayPlaceholder REPLAY_PLACEHOLDERS[] = {
 
 void history_replay_page(uint32_t game, int which, std::optional<long long> step) {
   GameSnapshot snapshot;
-  if (!open_game_snapshot(game, snapshot)) history_error_page(404, H_NO_GAME, game);
+  switch (open_game_snapshot(game, snapshot)) {
+    case SnapshotFault::none: break;
+    case SnapshotFault::no_game: history_error_page(404, H_NO_GAME, game);
+    case SnapshotFault::busy: history_error_page(503, H_LOG_UNREADABLE, game);
+  }
   LogOpening opening = open_game_log(game, which);
   if (opening.fault == LogOpenFault::missing) history_error_page(404, H_NO_ARCHIVE, game);
   if (opening.fault != LogOpenFault::none) history_error_page(503, H_LOG_UNREADABLE, game);

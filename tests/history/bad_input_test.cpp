@@ -6,6 +6,7 @@
 
 #include "hand_made_log.h"
 #include "history_site.h"
+#include "support/held_lock.h"
 
 namespace {
 
@@ -84,6 +85,46 @@ TEST_F(BadInput, ReadingChangesNoFile) {
   EXPECT_EQ(file_bytes(), data);
   EXPECT_EQ(site.read_file("bbsd0001.log"), log);
   EXPECT_FALSE(site.exists("bbsd_tmp"));
+}
+
+}  // namespace
+
+namespace {
+
+// The history reads under shared locks: another reader does not hold it up,
+// a writer's lock held past the bounded wait gets a page, not a hang or a
+// bare error text.
+TEST_F(BadInput, ReadsUnderSharedLocks) {
+  {
+    HeldLock reader(site.path("data0001.cgi"), F_RDLCK);
+    HeldLock log_reader(site.path("bbsd0001.log"), F_RDLCK);
+    ASSERT_TRUE(reader.ok() && log_reader.ok());
+    std::string status;
+    history_body(history("log=1&game=0"), &status);
+    EXPECT_EQ(status, "200");
+  }
+  HeldLock writer(site.path("data0001.cgi"), F_WRLCK);
+  ASSERT_TRUE(writer.ok());
+  std::string status;
+  const std::string page = history_body(history("log=1"), &status);
+  EXPECT_EQ(status, "503");
+  EXPECT_NE(page.find(H_LOG_UNREADABLE), std::string::npos);
+}
+
+// A log of 10 MB: the list reads it through; its replay is refused with a message.
+TEST_F(BadInput, TenMegabyteLogIsListedAndItsReplayRefused) {
+  std::string log = hand_log::start() + hand_log::claim(7, 7, 0, "taro");
+  const std::string mine = hand_log::lay_mine("taro");
+  while (log.size() < (10u << 20)) log += mine;
+  site.write_file("bbsd0001.log.2", log);
+  std::string status;
+  std::string page = history_body(history("log=1"), &status);
+  EXPECT_EQ(status, "200");
+  EXPECT_NE(page.find("id=\"game-2\""), std::string::npos);
+  EXPECT_EQ(page.find("check bad"), std::string::npos) << "every entry of it was followed";
+  page = history_body(history("log=1&game=2"), &status);
+  EXPECT_EQ(status, "413");
+  EXPECT_NE(page.find(H_LOG_TOO_LARGE), std::string::npos);
 }
 
 }  // namespace

@@ -190,6 +190,19 @@ TEST_P(RealPlay, EveryRandomGameReplaysToItsLoggedCountsAndTheStoredBoard) {
     const std::string page = replay_page(which);
     EXPECT_EQ(listed_captures(page), games[GAMES - 1 - which].captures) << "archive " << which;
   }
+  // A later change of the blast range (the replay takes today's setting):
+  // every game of these seeds that had a blast no longer checks out, and
+  // the page says so; a game without one replays the same.
+  load();
+  game_header.mine_range = range % 3 + 1;
+  save();
+  for (int which = 0; which < GAMES; ++which) {
+    const Played& p = games[GAMES - 1 - which];
+    const std::string page = history_body(history("log=1&game=" + std::to_string(which)));
+    EXPECT_EQ(page.find("check bad") != std::string::npos, p.blasts > 0) << "game " << which;
+  }
+  game_header.mine_range = range;
+  save();
   std::string status;
   const std::string list = history_body(history("log=1"), &status);
   EXPECT_EQ(status, "200");
