@@ -46,14 +46,16 @@ for (const name of ENGINES) {
   test(`the site in ${name}`, async (t) => {
     const engine = await launchEngine(name);
     try {
-      await t.test("every page type passes axe-core in light and dark", async () => {
-        for (const dark of [false, true]) {
-          const tab = await engine.open(`${base}${pages.index}`, { ...DESK, dark });
-          for (const [type, where] of Object.entries(pages)) {
-            await tab.goto(`${base}${where}`);
-            await tab.axe(`${type} in ${dark ? "dark" : "light"} mode`);
+      await t.test("every page type passes axe-core in light and dark, on a desktop and at 360 pixels", async () => {
+        for (const [label, view] of [["desktop", DESK], ["360 pixels", NARROW]]) {
+          for (const dark of [false, true]) {
+            const tab = await engine.open(`${base}${pages.index}`, { ...view, dark });
+            for (const [type, where] of Object.entries(pages)) {
+              await tab.goto(`${base}${where}`);
+              await tab.axe(`${type} in ${dark ? "dark" : "light"} mode on ${label}`);
+            }
+            await tab.close();
           }
-          await tab.close();
         }
       });
 
@@ -97,6 +99,35 @@ for (const name of ENGINES) {
           assert.ok(fit.cell >= 22, `cells stay large enough to tap, ${label}`);
           await tab.close();
         }
+      });
+
+      await t.test("the board is one tab stop, walked by the arrow keys", async () => {
+        const tab = await engine.open(`${base}${pages.game}`, DESK);
+        const at = () => tab.evaluate(() => {
+          const e = document.activeElement, stops = document.querySelectorAll("#board [tabindex='0']");
+          return { x: +e.getAttribute("data-x"), y: +e.getAttribute("data-y"), stops: stops.length,
+            isStop: stops[0] === e };
+        });
+        await tab.evaluate(() => document.querySelector("a[href='#move-title']").focus());
+        await tab.press("Tab");
+        const first = await at();
+        assert.ok(first.x >= 1 && first.y >= 1 && first.stops === 1 && first.isStop, `Tab enters the board: ${JSON.stringify(first)}`);
+        // key, where the focus goes from (x, y)
+        const steps = [["ArrowRight", (x, y) => [x + 1, y]], ["ArrowDown", (x, y) => [x, y + 1]],
+          ["ArrowLeft", (x, y) => [x - 1, y]], ["ArrowUp", (x, y) => [x, y - 1]], ["End", (x, y) => [15, y]],
+          ["Home", (x, y) => [1, y]], ["PageDown", (x, y) => [x, Math.min(15, y + 5)]],
+          ["PageUp", (x, y) => [x, Math.max(1, y - 5)]]];
+        let now = first;
+        for (const [key, to] of steps) {
+          await tab.press(key);
+          const next = await at();
+          assert.deepEqual([next.x, next.y, next.stops, next.isStop], [...to(now.x, now.y), 1, true],
+            `${key} from ${now.x},${now.y}`);
+          now = next;
+        }
+        await tab.press("Tab");
+        assert.equal((await at()).x, 0, "the next Tab leaves the board");
+        await tab.close();
       });
     } finally {
       await engine.close();
