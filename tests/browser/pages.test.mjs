@@ -1,8 +1,9 @@
 // The site's pages for a first-time visitor and a new administrator, in every
 // engine against the real server: the front page before a game exists, the
 // creation page's lower limits, the settings form's note on a stored value
-// it cannot keep, and the short rules at the top of the game page on a phone.
-// The page scripts also run on pages that lack their elements.
+// it cannot keep, the short rules at the top of the game page on a phone, and
+// after a claim the player's countdown in sight there without scrolling. The
+// page scripts also run on pages that lack their elements.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -83,13 +84,14 @@ test("the creation page takes a game length and a period from 2", async () => {
 });
 
 test("the settings form names the stored values it cannot keep", async () => {
-  const start = new Date(Date.now() - 3600 * 1000);
+  const start = new Date(Date.now() - 20 * 60 * 1000);
   // A game made before the creation page asked for 2: length and period of 1.
   const created = await post({ mode: "create", pass1: ADMIN, pass2: ADMIN, hp: "", mail: "admin@example.com",
     yy: start.getUTCFullYear(), md: start.getUTCMonth() + 1, dd: start.getUTCDate(), hh: start.getUTCHours(),
     mm: start.getUTCMinutes(), turn_time: "10", next_time: "1", end_time: "1", maxplayer: "20", mine: "5",
     mine_range: "2", mine_bonus: "5" });
   assert.match(new TextDecoder("euc-jp").decode(created), /ゲームを作成しました/);
+  await fetch(`${base}/game.cgi?log=1`);  // the first view starts it
   const form = await post({ mode: "admin_s", log: "1", admin_pass: ADMIN });
   const kept = keep("kept-settings.html", form);
   const bare = keep("kept-settings-bare.html", form, (s) => s.replace(" data-stored>", ">"));
@@ -129,6 +131,32 @@ test("the game page opens on a phone with the short rules in sight", async () =>
       assert.match(String(answers[i]), words, `${name}: answer ${i + 1}`);
     }
     await tab.axe(`${name}: game page with the rules open`);
+    await tab.close();
+  }
+});
+
+test("after a claim on a phone the player's countdown is in sight without scrolling", async () => {
+  for (const [i, name] of ENGINES.entries()) {
+    const player = { name: `p${name}`, pass: `${name}-pass` };
+    await post({ mode: "new_user", log: "1", name: player.name, mail: "", pass1: player.pass, pass2: player.pass,
+      icon: String(i + 1) });
+    const tab = await (await engine(name)).open(`${base}/game.cgi?log=1`, NARROW);
+    const [x, y] = await tab.evaluate(() => document.querySelector('#board img[src="gifs/-1.gif"][onclick]')
+      .getAttribute("onclick").match(/\d+/g));
+    for (const [field, value] of [["#name", player.name], ["#pass", player.pass], ["#x", x], ["#y", y]]) {
+      await tab.fill(field, value);
+    }
+    await tab.submit("#move button[type=submit]");
+    assert.match(await tab.evaluate(() => document.body.textContent), /陣地を取りました/, name);
+    await tab.goto(`${base}/game.cgi?log=1`);
+    await tab.waitFor(() => !document.getElementById("turn").hidden, null, `${name}: the countdown`);
+    const bar = await tab.evaluate(() => {
+      const r = document.getElementById("turn").getBoundingClientRect();
+      return { top: r.top, bottom: r.bottom, height: innerHeight, scrolled: scrollY,
+        text: document.getElementById("turn").textContent };
+    });
+    assert.match(bar.text, new RegExp(`^${player.name}さんの次のターンまで あと`), name);
+    assert.ok(bar.scrolled === 0 && bar.top >= 0 && bar.bottom <= bar.height + 0.5, `${name}: ${JSON.stringify(bar)}`);
     await tab.close();
   }
 });
