@@ -312,14 +312,16 @@ const SELENIUM_KEYS = { ArrowRight: "ARROW_RIGHT", ArrowLeft: "ARROW_LEFT", Arro
 
 // MiniBrowser's window is no narrower than its toolbar (447 pixels): each
 // view size gets a screen of that size, where matchbox-window-manager gives
-// the full-screen browser the whole screen as its viewport.
+// the full-screen browser the whole screen as its viewport. A browser serves
+// one tab at a time; tabs open at once get browsers of their own.
 async function webkitEngine() {
   const { Builder, By, Key } = await import("selenium-webdriver");
-  const sessions = new Map();
-  function session(view) {
+  const sessions = [];
+  async function session(view) {
     const key = `${view.width}x${view.height} ${!!view.dark}`;
-    if (!sessions.has(key)) {
-      sessions.set(key, (async () => {
+    let found = sessions.find((x) => x.key === key && !x.busy);
+    if (!found) {
+      found = { key, busy: true, ready: (async () => {
         const xvfb = await startXvfb(view.width, view.height);
         const env = { ...process.env, DISPLAY: xvfb.display };
         const children = [xvfb.child, spawn("matchbox-window-manager", ["-use_titlebar", "no"], { env, stdio: "ignore" })];
@@ -333,14 +335,17 @@ async function webkitEngine() {
         }).build();
         await until(() => driver.executeScript(`return innerWidth === ${view.width}`), "the full-screen window");
         return { driver, children };
-      })());
+      })() };
+      sessions.push(found);
     }
-    return sessions.get(key);
+    found.busy = true;
+    return found;
   }
   return {
     name: "webkit",
     async open(url, view) {
-      const { driver } = await session(view);
+      const held = await session(view);
+      const { driver } = await held.ready;
       const element = (s) => driver.findElement(By.css(s));
       const tab = commonTab({
         driver,
@@ -351,14 +356,14 @@ async function webkitEngine() {
         fill: async (s, text) => { const e = await element(s); await e.clear(); if (text) await e.sendKeys(text); },
         press: (key) => driver.actions().sendKeys(SELENIUM_KEYS[key] ? Key[SELENIUM_KEYS[key]] : key).perform(),
         evaluate: (fn, arg) => driver.executeScript(`return (${fn}).apply(null, arguments)`, arg),
-        close: () => driver.get("about:blank"),
+        close: async () => { await driver.get("about:blank"); held.busy = false; },
       });
       await tab.goto(url);
       return tab;
     },
     async close() {
-      for (const s of sessions.values()) {
-        const { driver, children } = await s;
+      for (const s of sessions) {
+        const { driver, children } = await s.ready;
         await driver.quit().catch(() => {});
         for (const c of children.reverse()) c.kill();
       }
