@@ -29,6 +29,16 @@ export async function createGame(base, { pass = "admin-pass", turn = 1 } = {}) {
   await fetch(`${base}/game.cgi?log=1`);  // the first view starts it
 }
 
+// The settings change with the creation's settings and a start at ms (UTC).
+export async function changeStart(base, ms, { pass = "admin-pass", turn = 1 } = {}) {
+  const start = new Date(ms);
+  const page = eucText(await post(base, { mode: "edit", log: 1, pass, new_pass1: "", new_pass2: "",
+    hp: "http://127.0.0.1/", mail: "admin@example.com", yy: start.getUTCFullYear(), md: start.getUTCMonth() + 1,
+    dd: start.getUTCDate(), hh: start.getUTCHours(), mm: start.getUTCMinutes(), end_time: 72, turn_time: turn,
+    next_time: 1440, maxplayer: 20, mine: 5, mine_range: 2, mine_bonus: 5 }));
+  if (!page.includes("設定変更しました")) throw new Error(`settings change failed:\n${page}`);
+}
+
 export async function register(base, { name, pass, icon }) {
   const page = eucText(await post(base, { mode: "new_user", log: 1, name, mail: "", pass1: pass, pass2: pass, icon }));
   if (!page.includes("登録完了しました")) throw new Error(`registration of ${name} failed:\n${page}`);
