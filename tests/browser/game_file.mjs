@@ -4,7 +4,7 @@
 import fs from "node:fs";
 import path from "node:path";
 
-const HEADER_SIZE = 344, RECORD_SIZE = 164, NAME = 8, NAME_SIZE = 33;
+const HEADER_SIZE = 344, RECORD_SIZE = 164, NAME = 8, NAME_SIZE = 33, MINES_LEFT = 148;
 export const TIMES = { last_update: 296, start_time: 300, end_seconds: 304, restart_seconds: 308, next_start: 312,
   state: 336 };
 
@@ -72,6 +72,14 @@ export function writeName(siteDir, slot, bytes) {
   Buffer.from(bytes).copy(field, 0, 0, NAME_SIZE - 1);
   const fd = fs.openSync(dataFile(siteDir), "r+");
   try { fs.writeSync(fd, field, 0, NAME_SIZE, HEADER_SIZE + slot * RECORD_SIZE + NAME); } finally { fs.closeSync(fd); }
+}
+
+// Sets the mines a player's slot still has in hand.
+export function writeMinesLeft(siteDir, slot, count) {
+  const b = Buffer.alloc(4);
+  b.writeInt32LE(count);
+  const fd = fs.openSync(dataFile(siteDir), "r+");
+  try { fs.writeSync(fd, b, 0, 4, HEADER_SIZE + slot * RECORD_SIZE + MINES_LEFT); } finally { fs.closeSync(fd); }
 }
 
 export function now() { return Math.floor(Date.now() / 1000); }

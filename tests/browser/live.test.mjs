@@ -152,6 +152,7 @@ test("the live game page", async (t) => {
         assert.equal(style.width, "3px", label);
         assert.equal(style.opacity, "1", label);
         assert.equal(style.color, dark ? "rgb(255, 197, 61)" : "rgb(240, 164, 0)", label);
+        if (kind === "yours") await page.locator("#board").screenshot({ path: path.join(shots, `live-focus-${dark ? "dark" : "light"}.png`) });
       }
       await page.context().close();
     }
