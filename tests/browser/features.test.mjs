@@ -8,11 +8,12 @@ import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
 import { CHROMIUM_ARGS, chromiumPath, freePort, repo, startServer, stopServer } from "./site.mjs";
-import { createGame, move, post, register } from "./game_file.mjs";
+import { createGame, move, now, post, register, writeMinesLeft, writeTimes } from "./game_file.mjs";
 
 const siteDir = fs.mkdtempSync(path.join(os.tmpdir(), "game-features-"));
 const A = { name: "alice", pass: "alice-pass", icon: 1 };
 const B = { name: "bob", pass: "bob-pass", icon: 2 };
+const C = { name: "carol", pass: "carol-pass", icon: 3 };
 
 // Every element that game.js finds by its id.
 const OPTIONAL = ["board", "board-title", "ranking", "ranking-source", "log", "times", "message-box", "final",
@@ -74,10 +75,18 @@ const PAGES = [
   { template: "o_mine.html", kind: "result", answer: () => move(base, B, 1, 8, 9) },
   { template: "o_mine_error.html", kind: "result", answer: () => move(base, B, 1, 1, 1) },
   { template: "o_error2.html", kind: "result", answer: () => move(base, { name: "", pass: "" }, 0, 1, 1) },
+  { template: "o_put_error.html", kind: "result", answer: () => move(base, C, 0, 1, 1) },
+  { template: "o_mine_nothing.html", kind: "result", answer: () => { writeMinesLeft(siteDir, 2, 0); return move(base, B, 1, 6, 9); } },
+  { template: "o_expl.html", kind: "result", answer: async () => { await move(base, A, 1, 6, 7); return move(base, C, 0, 6, 7); } },
+  { template: "o_error.html", kind: "form", answer: () => get("/game.cgi?log=0") },
+  { template: "index.html", kind: "form", answer: () => get("/index.html") },
   { template: "o_user_s.html", kind: "form", answer: () => get("/game.cgi?mode=user_s&log=1") },
   { template: "o_rq_pass.html", kind: "form", answer: () => get("/game.cgi?mode=rq_pass_s&log=1") },
   { template: "o_admin_s.html", kind: "form", answer: () => post(base, { mode: "admin_s", log: 1, admin_pass: "admin-pass" }) },
   { template: "create.html", kind: "form", answer: () => get("/create.html") },
+  // Last: the start moved ahead closes the game.
+  { template: "o_no_start.html", kind: "form",
+    answer: () => { writeTimes(siteDir, { start_time: now() + 3600, next_start: now() + 3600 }); return move(base, A, 0, 8, 8); } },
 ];
 
 async function get(address) { return Buffer.from(await (await fetch(base + address)).arrayBuffer()); }
@@ -89,6 +98,7 @@ before(async () => {
   await createGame(base);
   await register(base, A);
   await register(base, B);
+  await register(base, C);
   await move(base, A, 0, 7, 7);
   browser = await chromium.launch({ executablePath: chromiumPath(), args: CHROMIUM_ARGS });
   context = await browser.newContext({ viewport: { width: 1100, height: 800 }, timezoneId: "UTC" });

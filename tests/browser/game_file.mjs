@@ -4,7 +4,7 @@
 import fs from "node:fs";
 import path from "node:path";
 
-const HEADER_SIZE = 344, RECORD_SIZE = 164, NAME = 8, NAME_SIZE = 33;
+const HEADER_SIZE = 344, RECORD_SIZE = 164, NAME = 8, NAME_SIZE = 33, MINES_LEFT = 148;
 export const TIMES = { last_update: 296, start_time: 300, end_seconds: 304, restart_seconds: 308, next_start: 312,
   state: 336 };
 
@@ -27,6 +27,16 @@ export async function createGame(base, { pass = "admin-pass", turn = 1 } = {}) {
     maxplayer: 20, mine: 5, mine_range: 2, mine_bonus: 5 }));
   if (!page.includes("ゲームを作成しました")) throw new Error(`creation failed:\n${page}`);
   await fetch(`${base}/game.cgi?log=1`);  // the first view starts it
+}
+
+// The settings change with the creation's settings and a start at ms (UTC).
+export async function changeStart(base, ms, { pass = "admin-pass", turn = 1 } = {}) {
+  const start = new Date(ms);
+  const page = eucText(await post(base, { mode: "edit", log: 1, pass, new_pass1: "", new_pass2: "",
+    hp: "http://127.0.0.1/", mail: "admin@example.com", yy: start.getUTCFullYear(), md: start.getUTCMonth() + 1,
+    dd: start.getUTCDate(), hh: start.getUTCHours(), mm: start.getUTCMinutes(), end_time: 72, turn_time: turn,
+    next_time: 1440, maxplayer: 20, mine: 5, mine_range: 2, mine_bonus: 5 }));
+  if (!page.includes("設定変更しました")) throw new Error(`settings change failed:\n${page}`);
 }
 
 export async function register(base, { name, pass, icon }) {
@@ -62,6 +72,14 @@ export function writeName(siteDir, slot, bytes) {
   Buffer.from(bytes).copy(field, 0, 0, NAME_SIZE - 1);
   const fd = fs.openSync(dataFile(siteDir), "r+");
   try { fs.writeSync(fd, field, 0, NAME_SIZE, HEADER_SIZE + slot * RECORD_SIZE + NAME); } finally { fs.closeSync(fd); }
+}
+
+// Sets the mines a player's slot still has in hand.
+export function writeMinesLeft(siteDir, slot, count) {
+  const b = Buffer.alloc(4);
+  b.writeInt32LE(count);
+  const fd = fs.openSync(dataFile(siteDir), "r+");
+  try { fs.writeSync(fd, b, 0, 4, HEADER_SIZE + slot * RECORD_SIZE + MINES_LEFT); } finally { fs.closeSync(fd); }
 }
 
 export function now() { return Math.floor(Date.now() / 1000); }

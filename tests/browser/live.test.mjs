@@ -3,7 +3,7 @@
 // the note by an emptied password, names matched as the game stores them,
 // and a page kept open through a game's end, the pause and the next start
 // that behaves, after each refresh, as a page loaded fresh. The game's times
-// are moved on by writing them into its data file.
+// are moved on by writing them into its data file, and by the settings change.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -11,7 +11,7 @@ import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
 import { CHROMIUM_ARGS, assertAccessible, chromiumPath, freePort, repo, startServer, stopServer } from "./site.mjs";
-import { createGame, move, now, readTimes, register, writeName, writeTimes } from "./game_file.mjs";
+import { changeStart, createGame, move, now, readTimes, register, writeName, writeTimes } from "./game_file.mjs";
 
 const shots = path.join(repo, "test-output", "browser");
 const siteDir = fs.mkdtempSync(path.join(os.tmpdir(), "game-live-"));
@@ -152,6 +152,7 @@ test("the live game page", async (t) => {
         assert.equal(style.width, "3px", label);
         assert.equal(style.opacity, "1", label);
         assert.equal(style.color, dark ? "rgb(255, 197, 61)" : "rgb(240, 164, 0)", label);
+        if (kind === "yours") await page.locator("#board").screenshot({ path: path.join(shots, `live-focus-${dark ? "dark" : "light"}.png`) });
       }
       await page.context().close();
     }
@@ -314,6 +315,16 @@ test("the live game page", async (t) => {
     await move(base, ALICE, 0, 7, 7);
     shot = await same("the first claim of the new game");
     assert.ok(shot.cells.some((c) => c.includes("|yours|")), "the player's own choices are marked");
+    const playing = clickable(shot);
+
+    // The administrator moves the start ahead, then back: the board comes back.
+    await changeStart(base, Date.now() + 2 * 3600 * 1000);
+    shot = await same("the start moved ahead");
+    assert.equal(clickable(shot), 0);
+    await changeStart(base, Date.now() - 3600 * 1000);
+    shot = await same("the start moved back");
+    assert.equal(clickable(shot), playing);
+    assert.equal(tabStops(shot), 1);
     assert.deepEqual(live.errors, []);
   });
 });

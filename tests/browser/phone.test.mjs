@@ -243,7 +243,8 @@ test("the game on a phone and a desktop", async (t) => {
     await assertPageAccessible(bytes, "claim page (o_put.html)");
     const kept = await live.evaluate(() => ({ ...localStorage }));
     const turn = +kept[`game1.turn.${A.name}`];
-    assert.ok(turn > Date.now() + 50_000 && turn <= Date.now() + 61_000, `the next turn kept for ${A.name}`);
+    // A full turn less the claim's delay since registration, at least half a turn.
+    assert.ok(turn > Date.now() + 29_000 && turn <= Date.now() + 61_000, `the next turn kept for ${A.name}`);
     assert.ok(!JSON.stringify(kept).includes(A.pass), "no password is kept");
     assert.match(await live.locator("p", { hasText: "次に陣地を取れる時刻" }).innerText(), /\(Asia\/Tokyo\)/);
   });
