@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { ENGINES, freePort, launchEngine, startServer, stopServer } from "./site.mjs";
+import { ENGINES, freePort, launchEngine, startServer, stopServer, until } from "./site.mjs";
 import { createGame, move, now, readTimes, register, writeTimes } from "./game_file.mjs";
 
 const siteDir = fs.mkdtempSync(path.join(os.tmpdir(), "game-engines-live-"));
@@ -69,7 +69,8 @@ for (const name of ENGINES) {
         await live.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
         let seen;
         try {
-          await until(async () => JSON.stringify(seen = await live.evaluate(snapshot)) === JSON.stringify(expected), 8000);
+          await until(async () => JSON.stringify(seen = await live.evaluate(snapshot)) === JSON.stringify(expected),
+            "the live page", 8000);
         } catch { assert.deepEqual(seen, expected, `${name}, ${label}: the live page differs from a fresh load`); }
         return expected;
       };
@@ -97,12 +98,4 @@ for (const name of ENGINES) {
       await engine.close();
     }
   });
-}
-
-async function until(probe, timeout) {
-  const deadline = Date.now() + timeout;
-  while (!(await probe())) {
-    if (Date.now() > deadline) throw new Error("timed out");
-    await new Promise((r) => setTimeout(r, 200));
-  }
 }

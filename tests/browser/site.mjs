@@ -185,8 +185,8 @@ export const ENGINES = (process.env.BROWSER_ENGINES || "chromium,firefox,webkit"
 const FIREFOX = process.env.FIREFOX || "/usr/bin/firefox-esr";
 const MINIBROWSER = process.env.MINIBROWSER || "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
-// Runs fn until it answers true, also across a page being replaced.
-async function until(probe, what, timeout = 15_000) {
+// Runs probe until it answers true, also across a page being replaced.
+export async function until(probe, what, timeout = 15_000) {
   const deadline = Date.now() + timeout;
   for (;;) {
     try { if (await probe()) return; } catch { /* the page is being replaced */ }
