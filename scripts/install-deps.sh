@@ -13,6 +13,10 @@ packages=(cmake g++ make libgtest-dev curl wrk clang libclang-rt-dev lighttpd ex
 # their own: the packages must not start them on port 80 (where the second
 # of Apache and nginx would fail to start, and its installation with it).
 servers=(apache2 nginx fcgiwrap spawn-fcgi)
+# The browser test runs the site in Firefox ESR and in WebKitGTK's MiniBrowser
+# as well (tests/browser/site.mjs): MiniBrowser under Xvfb, where
+# matchbox-window-manager lets its window take a phone-sized screen whole.
+packages+=(firefox-esr webkit2gtk-driver xvfb matchbox-window-manager)
 packages+=("${servers[@]}")
 # The browser test runs on Node.js with npm; the machine's own are used when present.
 command -v npm >/dev/null || packages+=(nodejs npm)

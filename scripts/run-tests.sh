@@ -24,7 +24,8 @@ run_build build -DCMAKE_BUILD_TYPE=Release
 run_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON
 
 # The browser end-to-end test: Debian's chromium against the real server,
-# which the test starts with scripts/serve.sh on a free port.
+# which the test starts with scripts/serve.sh on a free port; the site's pages
+# also in firefox-esr and WebKitGTK's MiniBrowser.
 (cd tests/browser && npm ci --no-audit --no-fund --silent && npm test --silent)
 
 # The site deployed as docs/DEPLOY.md shows, under Debian's Apache, nginx with

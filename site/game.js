@@ -3,14 +3,90 @@
 // game page with the player's own turn countdown, and times in the server's
 // zone. The password is never kept anywhere: the browser's own password
 // manager fills the forms. Every page also works without this script.
+//
+// The templates are the site owner's: each feature below starts on its own,
+// finds its elements and steps aside when they are missing, so that an edited
+// template loses that feature and nothing else.
 (function () {
   "use strict";
   var store = (function () { try { return window.localStorage; } catch (e) { return null; } })();
   function remember(key, value) { try { if (store) store.setItem(key, value); } catch (e) { /* full or off */ } }
   function recall(key) { try { return store ? store.getItem(key) : null; } catch (e) { return null; } }
   function byId(id) { return document.getElementById(id); }
+  function setText(el, text) { if (el && el.textContent !== text) el.textContent = text; }
 
-  // ---- Bytes as the game counts them: the form's text in EUC-JP. ----
+  // ==== Readers of game.cgi's output ====
+  // All that this script knows of a game it reads here, from the markup the
+  // program prints; nothing else depends on that markup.
+
+  // print_board (page/board_table.cpp): a table whose first row holds the
+  // column numbers and every further row a row number and 15 cells
+  // <img src="gifs/%02d.gif">, gifs/-1.gif a start cell, gifs/-2.gif a crater;
+  // a cell that somebody may claim carries OnClick="s(x,y)" and hover images.
+  // Returns grid[x][y], counted from 1; each image keeps its code in data-code.
+  function readBoard(board) {
+    var grid = [], rows = board ? board.getElementsByTagName("tr") : [];
+    for (var r = 1; r < rows.length; r++) {
+      var imgs = rows[r].getElementsByTagName("img");
+      for (var c = 0; c < imgs.length; c++) {
+        var img = imgs[c];
+        (grid[c + 1] = grid[c + 1] || [])[r] = img;
+        if (!img.hasAttribute("data-code")) img.setAttribute("data-code", imageCode(img.getAttribute("src")));
+        img.setAttribute("data-x", c + 1);
+        img.setAttribute("data-y", r);
+      }
+    }
+    return grid;
+  }
+  function imageCode(src) {
+    var m = /gifs\/(-?\d+|c\d?)\.gif$/.exec(src || "");
+    return m ? m[1] : "";
+  }
+  function claimable(img) { return img.hasAttribute("onclick"); }
+  function ownedCode(code) { return /^\d\d$/.test(code) && code !== "00"; }
+
+  // print_ranking (page/ranking.cpp): a header row, then one row per player,
+  // highest score first: place, <image src="gifs/%02u.gif">, name, score,
+  // mines left, mines in the ground, comment. The icon says nothing that the
+  // name beside it does not, so it gets an empty text.
+  function readStandings(ranking) {
+    var list = [], rows = ranking ? ranking.getElementsByTagName("tr") : [];
+    for (var i = 0; i < rows.length; i++) {
+      var cells = rows[i].getElementsByTagName("td"), img = rows[i].getElementsByTagName("img")[0];
+      if (!img || cells.length < 4) continue;
+      img.alt = "";
+      list.push({ place: +cells[0].textContent, icon: imageCode(img.getAttribute("src")),
+        name: cells[2].textContent, score: +cells[3].textContent, stored: null });
+    }
+    return list;
+  }
+  // The same rows as the program wrote them, before the browser read them: a
+  // name keeps its character references as stored ("&#65;lice" stays apart
+  // from "Alice", which the page shows alike).
+  var RANKING_ROW = /<tr align="center" valign="middle"><td><font size="-1">\d+<\/font><\/td><td><image src="gifs\/\d+\.gif"[^>]*><\/td><td><font size="-1">([^\n]*?)<\/font><\/td>/g;
+  function readStoredNames(html) {
+    var names = [], m;
+    RANKING_ROW.lastIndex = 0;
+    while ((m = RANKING_ROW.exec(html || ""))) names.push(m[1]);
+    return names;
+  }
+  // The text of the ranking as printed, where the page carries it: the
+  // template's <script type="text/plain" id="ranking-source">{user_gazou}</script>,
+  // whose content the browser leaves raw.
+  function rankingSource(doc) {
+    var raw = doc.getElementById("ranking-source");
+    return raw ? raw.textContent : null;
+  }
+
+  // view_page's message (game/view_schedule.cpp with page/messages.h):
+  // empty while a game runs, "ゲームは終了しました。<p>次の開始時刻は %s です。"
+  // after one, "ゲーム開始時刻は %s です。" before one.
+  function readSchedule(message) {
+    var at = parseTime(message), finished = /終了/.test(message), waiting = !finished && !isNaN(at);
+    return { finished: finished, waiting: waiting, closed: finished || waiting, nextStart: finished || waiting ? at : NaN };
+  }
+
+  // ==== Bytes as the game counts them: the form's text in EUC-JP ====
   // The browser's encoder knows JIS X 0208 and the half-width katakana; it
   // sends every other character as a reference "&#NNNN;". The JIS X 0208
   // repertoire is read from the browser's own decoder once.
@@ -24,9 +100,24 @@
       var text = new TextDecoder("euc-jp").decode(pairs);
       for (var i = 0; i < text.length; i++) jis[text.charCodeAt(i)] = true;
       delete jis[0xFFFD];
-      jis[0x2212] = true;  // the encoder writes the minus sign as the full-width hyphen-minus
     } catch (e) { jis = null; }
     return jis;
+  }
+  // Typed text as the game stores it, read back as the page shows stored
+  // text: yen sign and overline are the ASCII bytes, the minus sign the
+  // full-width hyphen-minus, and a character EUC-JP lacks its reference.
+  function storedText(text) {
+    var set = jisRepertoire(), out = "";
+    for (var i = 0; i < text.length; i++) {
+      var c = text.codePointAt(i);
+      if (c > 0xFFFF) i++;
+      if (c === 0xA5) out += "\\";
+      else if (c === 0x203E) out += "~";
+      else if (c === 0x2212) out += "\uFF0D";
+      else if (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F) || (set ? set[c] : c < 0x10000)) out += String.fromCodePoint(c);
+      else out += "&#" + c + ";";
+    }
+    return out;
   }
   function eucBytes(text) {
     var n = 0, set = jisRepertoire();
@@ -34,42 +125,14 @@
       var c = text.codePointAt(i);
       if (c > 0xFFFF) i++;
       if (c < 0x80 || c === 0xA5 || c === 0x203E) n += 1;
-      else if ((c >= 0xFF61 && c <= 0xFF9F) || (set ? set[c] : c < 0x10000)) n += 2;
+      else if ((c >= 0xFF61 && c <= 0xFF9F) || c === 0x2212 || (set ? set[c] : c < 0x10000)) n += 2;
       else n += String(c).length + 3;
     }
     return n;
   }
   window.eucBytes = eucBytes;
 
-  // Fields with data-bytes (most bytes) and data-min-bytes show what is left
-  // and refuse, with the game's own message, what the game would refuse.
-  function byteCounters() {
-    var fields = document.querySelectorAll("input[data-bytes]");
-    for (var i = 0; i < fields.length; i++) counter(fields[i]);
-  }
-  function counter(input) {
-    var most = +input.getAttribute("data-bytes"), least = +input.getAttribute("data-min-bytes") || 0;
-    var out = document.createElement("span");
-    out.className = "bytes";
-    out.id = input.id + "-bytes";
-    input.parentNode.insertBefore(out, input.nextSibling);
-    input.setAttribute("aria-describedby", out.id);
-    input.removeAttribute("maxlength");
-    input.removeAttribute("minlength");
-    function check() {
-      var n = eucBytes(input.value), problem = "";
-      if (n > most) problem = input.getAttribute("data-too-long");
-      else if (least && n < least && (n > 0 || input.required)) problem = input.getAttribute("data-too-short");
-      input.setCustomValidity(problem);
-      var shown = n > 0 ? problem : "";  // an empty field is not yet wrong
-      out.textContent = shown || "残り" + (most - n) + "バイト";
-      out.classList.toggle("over", !!shown);
-    }
-    input.addEventListener("input", check);
-    check();
-  }
-
-  // ---- Times in the server's zone (zone.js, written when the site is laid out). ----
+  // ==== Times in the server's zone (zone.js, written when the site is laid out) ====
   var zone = (function () {
     var z = window.GAME_ZONE;
     try { new Intl.DateTimeFormat("en", { timeZone: z }); return typeof z === "string" && z ? z : null; }
@@ -96,81 +159,58 @@
     var m = /(\d{4})\/(\d\d)\/(\d\d)\(\w+\) (\d\d):(\d\d)(?::(\d\d))?/.exec(text || "");
     return m ? zoneTime(+m[1], +m[2], +m[3], +m[4], +m[5], +(m[6] || 0)) : NaN;
   }
-  function nameZones(root) {
-    var spans = (root || document).querySelectorAll("[data-zone]");
-    for (var i = 0; zone && i < spans.length; i++) spans[i].textContent = spans[i].getAttribute("data-zone").replace("%s", zone);
-  }
-
   function duration(seconds) {
     var d = Math.floor(seconds / 86400), h = Math.floor(seconds / 3600) % 24, m = Math.floor(seconds / 60) % 60;
     return (d ? d + "日" : "") + (d || h ? h + "時間" : "") + (d || h || m ? m + "分" : "") + seconds % 60 + "秒";
   }
 
-  // ---- The board ----
-  function cellName(src) {
-    var m = /gifs\/(-?\d+|c\d?)\.gif$/.exec(src || "");
-    return m ? m[1] : "";
+  function gameNumber() {
+    var m = /log=(\d+)/.exec(document.body.getAttribute("data-reload") || "");
+    var field = document.querySelector("input[name='log']");
+    return m ? m[1] : field ? field.value : "";
   }
-  // The standings, read from the ranking table: name, icon, score, place.
-  function standings() {
-    var list = [], ranking = byId("ranking");
-    var rows = ranking ? ranking.getElementsByTagName("tr") : [];
-    for (var i = 0; i < rows.length; i++) {
-      var cells = rows[i].getElementsByTagName("td"), img = rows[i].getElementsByTagName("img")[0];
-      if (!img || cells.length < 4) continue;
-      var who = { place: +cells[0].textContent, icon: cellName(img.getAttribute("src")),
-        name: cells[2].textContent, score: +cells[3].textContent };
-      img.alt = who.name;
-      list.push(who);
+  function turnKey(name) { return "game" + gameNumber() + ".turn." + name; }
+  function moverKey() { return "game" + gameNumber() + ".mover"; }
+
+  // ==== Features of every page ====
+
+  // Spans with data-zone name the server's zone.
+  function nameZones() {
+    var spans = document.querySelectorAll("[data-zone]");
+    for (var i = 0; zone && i < spans.length; i++) setText(spans[i], spans[i].getAttribute("data-zone").replace("%s", zone));
+  }
+
+  // Fields with data-bytes (most bytes) and data-min-bytes show what is left
+  // and refuse, with the game's own message, what the game would refuse.
+  function byteCounters() {
+    var fields = document.querySelectorAll("input[data-bytes]");
+    for (var i = 0; i < fields.length; i++) counter(fields[i]);
+  }
+  function counter(input) {
+    var most = +input.getAttribute("data-bytes"), least = +input.getAttribute("data-min-bytes") || 0;
+    var out = document.createElement("span");
+    out.className = "bytes";
+    out.id = input.id + "-bytes";
+    input.parentNode.insertBefore(out, input.nextSibling);
+    describedBy(input, out.id);
+    input.removeAttribute("maxlength");
+    input.removeAttribute("minlength");
+    function check() {
+      var n = eucBytes(input.value), problem = "";
+      if (n > most) problem = input.getAttribute("data-too-long") || "";
+      else if (least && n < least && (n > 0 || input.required)) problem = input.getAttribute("data-too-short") || "";
+      input.setCustomValidity(problem);
+      var shown = n > 0 ? problem : "";  // an empty field is not yet wrong
+      out.textContent = shown || "残り" + (most - n) + "バイト";
+      out.classList.toggle("over", !!shown);
     }
-    return list;
+    input.addEventListener("input", check);
+    check();
   }
-  function cellLabel(code, owners) {
-    if (code === "00") return "空き";
-    if (code === "-1") return "開始地点";
-    if (code === "-2") return "クレーター";
-    return owners[code] ? owners[code] + "の陣地" : "陣地(アイコン" + code + ")";
-  }
-  function makeClickable(img) {
-    img.tabIndex = 0;
-    img.setAttribute("role", "button");
-    img.addEventListener("keydown", function (e) {
-      if (e.key === "Enter" || e.key === " ") {
-        e.preventDefault();
-        img.click();
-      }
-    });
-    img.addEventListener("focus", function () { if (img.onmouseover) img.onmouseover(); });
-    img.addEventListener("blur", function () { if (img.onmouseout) img.onmouseout(); });
-  }
-  // The board as a grid of images, grid[x][y] counted from 1, each with its code.
-  function boardCells() {
-    var grid = [], board = byId("board");
-    var rows = board ? board.getElementsByTagName("tr") : [];
-    for (var r = 1; r < rows.length; r++) {
-      var imgs = rows[r].getElementsByTagName("img");
-      for (var c = 0; c < imgs.length; c++) {
-        (grid[c + 1] = grid[c + 1] || [])[r] = imgs[c];
-        imgs[c].setAttribute("data-code", imgs[c].getAttribute("data-code") || cellName(imgs[c].getAttribute("src")));
-      }
-    }
-    return grid;
-  }
-  function describeBoard(closed) {
-    var owners = {}, list = standings();
-    for (var i = 0; i < list.length; i++) owners[list[i].icon] = list[i].name;
-    var grid = boardCells();
-    for (var x = 1; x < grid.length; x++) {
-      for (var y = 1; y < grid[x].length; y++) {
-        var img = grid[x][y];
-        if (closed) ["onclick", "onmouseover", "onmouseout"].forEach(img.removeAttribute, img);
-        var clickable = img.hasAttribute("onclick");
-        img.setAttribute("data-label", x + "列" + y + "行 " + cellLabel(img.getAttribute("data-code"), owners));
-        img.alt = img.title = img.getAttribute("data-label") + (clickable ? " (選択できます)" : "");
-        if (clickable && !img.hasAttribute("tabindex")) makeClickable(img);
-      }
-    }
-    return grid;
+  function describedBy(input, id) {
+    var ids = (input.getAttribute("aria-describedby") || "").split(/\s+/).filter(Boolean);
+    if (ids.indexOf(id) < 0) ids.push(id);
+    input.setAttribute("aria-describedby", ids.join(" "));
   }
 
   // The registration form's icon choices: a radio button and its picture.
@@ -188,54 +228,44 @@
     }
   }
 
-  // The ranking scrolls sideways on a narrow screen; then keyboards must reach it.
-  function rankingFocus() {
-    var r = byId("ranking");
-    if (!r) return;
-    if (r.scrollWidth > r.clientWidth + 1) {
-      r.tabIndex = 0;
-      r.setAttribute("role", "region");
-      r.setAttribute("aria-label", "順位の表 (横にスクロールできます)");
-    } else {
-      r.removeAttribute("tabindex");
-      r.removeAttribute("role");
-      r.removeAttribute("aria-label");
+  // The name typed at registration is the name the game page then offers,
+  // as a move keeps it; the password never.
+  function keepRegisteredName() {
+    var forms = document.querySelectorAll("form");
+    for (var i = 0; i < forms.length; i++) {
+      var mode = forms[i].querySelector("input[name='mode']");
+      if (mode && mode.value === "new_user") keepName(forms[i], forms[i].querySelector("input[name='name']"));
     }
   }
-
-  function gameNumber() {
-    var m = /log=(\d+)/.exec(document.body.getAttribute("data-reload") || "");
-    var field = document.querySelector("input[name='log']");
-    return m ? m[1] : field ? field.value : "";
+  function keepName(form, name) {
+    if (name) form.addEventListener("submit", function () { if (name.value) remember(moverKey(), name.value); });
   }
-  function turnKey(name) { return "game" + gameNumber() + ".turn." + name; }
-  function moverKey() { return "game" + gameNumber() + ".mover"; }
 
-  // ---- Result pages ----
-  // The countdown to the next turn; a claim page also keeps that time for the
-  // game page, under the game and the mover's name.
-  function resultCountdown() {
-    var box = byId("countdown"), kind = document.body.getAttribute("data-turn");
-    var left = box ? parseInt(box.getAttribute("data-seconds"), 10) : NaN;
-    var next = byId("nexttime");
-    var at = left >= 0 && left < 1800 ? Date.now() + left * 1000 : parseTime(next && next.textContent);
-    if (kind === "now") at = Date.now();
-    var mover = recall(moverKey());
-    if (kind && mover && !isNaN(at)) remember(turnKey(mover), String(at));
-    if (!box || isNaN(at)) return;
-    var out = byId("countdown-left"), counted = false;
-    (function tick() {
-      var rest = Math.max(0, Math.ceil((at - Date.now()) / 1000));
-      out.textContent = duration(rest);
-      if (rest > 0) {
-        counted = true;
-        setTimeout(tick, 250);
-        return;
+  // A page that came back by history keeps the name but (in most browsers)
+  // not the password: say so by the empty password field.
+  function passwordAgain() {
+    var nav = window.performance && performance.getEntriesByType && performance.getEntriesByType("navigation")[0];
+    function check() {
+      var forms = document.querySelectorAll("form");
+      for (var i = 0; i < forms.length; i++) {
+        var name = forms[i].querySelector("input[name='name']:not([type='hidden']):not([hidden])");
+        var pass = forms[i].querySelector("input[type='password']");
+        if (name && pass && name.value && !pass.value) passwordNote(pass);
       }
-      box.textContent = "次のターンになりました。陣地を取れます。";
-      var page = document.body.getAttribute("data-reload");
-      if (page && counted) setTimeout(function () { location.href = page; }, 2000);
-    })();
+    }
+    window.addEventListener("pageshow", function (e) { if (e.persisted || (nav && nav.type === "back_forward")) check(); });
+  }
+  function passwordNote(pass) {
+    var id = (pass.id || pass.name) + "-again";
+    if (byId(id)) return;
+    var note = document.createElement("span");
+    note.id = id;
+    note.className = "again";
+    note.textContent = "パスワードをもう一度入力してください";
+    var after = byId(pass.id + "-bytes") || pass;
+    after.parentNode.insertBefore(note, after.nextSibling);
+    describedBy(pass, id);
+    pass.addEventListener("input", function () { note.hidden = !!pass.value; });
   }
 
   // The back link of an error page goes back to the filled form, as the
@@ -256,9 +286,7 @@
   function fillGameLinks() {
     var log = document.querySelector("input[name='log']");
     var links = document.querySelectorAll("a[data-game-link]");
-    for (var i = 0; log && i < links.length; i++) {
-      links[i].href = "game.cgi?log=" + encodeURIComponent(log.value);
-    }
+    for (var i = 0; log && i < links.length; i++) links[i].href = "game.cgi?log=" + encodeURIComponent(log.value);
   }
 
   // The credit line that the program adds before the end of the body.
@@ -274,52 +302,243 @@
     var f = form.elements, p = zone ? wallClock(Date.now()) : null, now = new Date();
     var parts = p ? { yy: p.year, md: p.month, dd: p.day, hh: p.hour, mm: p.minute }
       : { yy: now.getFullYear(), md: now.getMonth() + 1, dd: now.getDate(), hh: now.getHours(), mm: now.getMinutes() };
-    for (var k in parts) if (!f[k].value) f[k].value = parts[k];
-    if (!zone) byId("zone-note").textContent = "サーバーの時間帯が分からないため、この端末の時刻を入れています。";
+    for (var k in parts) if (f[k] && !f[k].value) f[k].value = parts[k];
+    if (!zone) setText(byId("zone-note"), "サーバーの時間帯が分からないため、この端末の時刻を入れています。");
   }
 
-  // ---- The game page ----
-  var game = null;
-  // The parts of the game page that the program fills anew on every view.
+  // The ranking scrolls sideways on a narrow screen; then keyboards must reach it.
+  function rankingFocus() {
+    var r = byId("ranking");
+    if (!r) return;
+    if (r.scrollWidth > r.clientWidth + 1) {
+      r.tabIndex = 0;
+      r.setAttribute("role", "region");
+      r.setAttribute("aria-label", "順位の表 (横にスクロールできます)");
+    } else {
+      r.removeAttribute("tabindex");
+      r.removeAttribute("role");
+      r.removeAttribute("aria-label");
+    }
+  }
+
+  // Every cell says where it is and what it holds.
+  function cellLabel(code, owners) {
+    if (code === "00") return "空き";
+    if (code === "-1") return "開始地点";
+    if (code === "-2") return "クレーター";
+    return owners[code] ? owners[code] + "の陣地" : "陣地(アイコン" + code + ")";
+  }
+  function labelBoard(grid, standings, closed) {
+    var owners = {};
+    for (var i = 0; i < standings.length; i++) owners[standings[i].icon] = standings[i].name;
+    eachCell(grid, function (img, x, y) {
+      if (closed) ["onclick", "onmouseover", "onmouseout"].forEach(img.removeAttribute, img);
+      img.setAttribute("data-label", x + "列" + y + "行 " + cellLabel(img.getAttribute("data-code"), owners));
+      img.alt = img.title = img.getAttribute("data-label") + (claimable(img) ? " (選択できます)" : "");
+    });
+  }
+  function eachCell(grid, fn) {
+    for (var x = 1; x < grid.length; x++) for (var y = 1; y < grid[x].length; y++) fn(grid[x][y], x, y);
+  }
+
+  // ---- Result pages: the board and ranking as they stand, and the countdown ----
+  function resultPage() {
+    if (document.body.classList.contains("view")) return;
+    labelBoard(readBoard(byId("board")), readStandings(byId("ranking")), true);
+    rankingFocus();
+    resultCountdown();
+  }
+  // The countdown to the next turn; a claim page also keeps that time for the
+  // game page, under the game and the mover's name.
+  function resultCountdown() {
+    var box = byId("countdown"), kind = document.body.getAttribute("data-turn");
+    var left = box ? parseInt(box.getAttribute("data-seconds"), 10) : NaN;
+    var next = byId("nexttime");
+    var at = left >= 0 && left < 1800 ? Date.now() + left * 1000 : parseTime(next && next.textContent);
+    if (kind === "now") at = Date.now();
+    var mover = recall(moverKey());
+    if (kind && mover && !isNaN(at)) remember(turnKey(mover), String(at));
+    var out = byId("countdown-left");
+    if (!box || !out || isNaN(at)) return;
+    var counted = false;
+    (function tick() {
+      var rest = Math.max(0, Math.ceil((at - Date.now()) / 1000));
+      out.textContent = duration(rest);
+      if (rest > 0) {
+        counted = true;
+        setTimeout(tick, 250);
+        return;
+      }
+      box.textContent = "次のターンになりました。陣地を取れます。";
+      var page = document.body.getAttribute("data-reload");
+      if (page && counted) setTimeout(function () { location.href = page; }, 2000);
+    })();
+  }
+
+  // ==== The game page ====
+  // The page is drawn from the program's text of its live parts alone: after
+  // every refresh that changed anything the board is laid anew from that text,
+  // so that a page kept open through an end, a pause and a start behaves as a
+  // page loaded fresh in that state.
   var LIVE = ["board", "ranking", "log", "times", "message-box"];
 
   function GamePage() {
     var source = this.source = {};
-    LIVE.forEach(function (id) { source[id] = byId(id).innerHTML; });
-    this.form = document.forms.move;
+    LIVE.forEach(function (id) { var el = byId(id); source[id] = el ? el.innerHTML : null; });
+    this.stored = rankingSource(document);
+    this.form = document.forms.move || null;
     this.title = document.title;
     this.pointer = "mouse";
-    this.closed = false;
     this.grid = [];
+    this.standings = [];
+    this.schedule = readSchedule("");
+    this.active = null;  // the cell the keyboard last stood on, "x,y"
+    this.chosenAt = null;  // the chosen claimable cell, "x,y"
+    this.dropped = "";  // why a chosen cell was let go
     this.turnAt = NaN;
-    this.wasWaiting = false;
   }
 
-  GamePage.prototype.start = function () {
-    var self = this, f = this.form;
+  function gamePage() {
+    if (!document.body.classList.contains("view")) return;
+    var game = new GamePage();
+    [game.draw, game.pointers, game.boardKeys, game.moveForm, game.alerts, game.live, game.tick].forEach(function (part) {
+      try { part.call(game); } catch (e) { if (window.console) console.error(e); }
+    });
+    var log = byId("log");
+    if (log) log.scrollTop = log.scrollHeight;
+  }
+
+  // Reads the program's parts as they stand and lays the page out from them.
+  GamePage.prototype.draw = function () {
+    var box = byId("message-box");
+    this.schedule = readSchedule(box ? box.textContent : "");
+    this.standings = readStandings(byId("ranking"));
+    var names = this.stored === null ? null : readStoredNames(this.stored);
+    for (var i = 0; names && names.length === this.standings.length && i < names.length; i++) this.standings[i].stored = names[i];
+    var board = byId("board");
+    this.grid = readBoard(board);
+    labelBoard(this.grid, this.standings, this.schedule.closed);
+    if (board) board.classList.toggle("closed", this.schedule.closed);
+    if (!this.schedule.closed) this.makeGrid(board);
+    if (this.form) this.form.hidden = this.schedule.closed;
+    this.showFinal();
+    nameZones();
+    rankingFocus();
+    this.update();
+  };
+
+  // An open board is one stop of the tab order, walked by the arrow keys
+  // (the grid pattern of WAI-ARIA): every cell is focusable from the script,
+  // one of them from the keyboard.
+  GamePage.prototype.makeGrid = function (board) {
+    var table = board && board.querySelector("table");
+    if (!table || this.grid.length < 2) return;
+    table.setAttribute("role", "grid");
+    if (byId("board-title")) table.setAttribute("aria-labelledby", "board-title");
+    else table.setAttribute("aria-label", "盤面");
+    var rows = table.getElementsByTagName("tr");
+    for (var r = 0; r < rows.length; r++) {
+      var cells = rows[r].getElementsByTagName("td");
+      for (var c = 0; c < cells.length; c++) {
+        if (r === 0 && c > 0) cells[c].setAttribute("role", "columnheader");
+        else if (r > 0 && c === 0) cells[c].setAttribute("role", "rowheader");
+      }
+    }
+    var first = null;
+    eachCell(this.grid, function (img, x, y) {
+      img.tabIndex = -1;
+      if (claimable(img)) {
+        img.setAttribute("role", "button");
+        if (!first || y < +first.getAttribute("data-y") || (y === +first.getAttribute("data-y") && x < +first.getAttribute("data-x"))) first = img;
+      }
+    });
+    var stop = this.cellAt(this.active) || this.cellAt(this.chosenAt) || first || this.grid[1][1];
+    if (stop) stop.tabIndex = 0;
+  };
+
+  GamePage.prototype.cellAt = function (key) {
+    var p = key ? key.split(",") : [], col = this.grid[+p[0]];
+    return col && col[+p[1]] || null;
+  };
+
+  GamePage.prototype.pointers = function () {
+    var self = this;
     document.addEventListener("pointerdown", function (e) { self.pointer = e.pointerType; }, true);
     document.addEventListener("keydown", function () { self.pointer = "keyboard"; }, true);
-    window.chooseCell = function (x, y) { return self.choose(x, y); };
-    if (!f.elements.name.value) f.elements.name.value = recall(moverKey()) || "";
-    f.addEventListener("submit", function () { remember(moverKey(), f.elements.name.value); });
-    f.elements.name.addEventListener("input", function () { self.update(); });
-    f.elements.x.addEventListener("input", function () { self.markChosen(); });
-    f.elements.y.addEventListener("input", function () { self.markChosen(); });
-    for (var i = 0; i < f.elements.command.length; i++) f.elements.command[i].addEventListener("change", function () { self.update(); });
-    this.alerts();
-    this.refreshed();
-    this.tick();
-    this.live();
+  };
+
+  // Arrow keys move by a cell, Home and End to the row's ends, Ctrl+Home and
+  // Ctrl+End to the board's corners, PageUp and PageDown by five rows; Enter
+  // and Space take the cell.
+  var PAGE_ROWS = 5;
+  GamePage.prototype.boardKeys = function () {
+    var self = this, board = byId("board");
+    if (!board) return;
+    board.addEventListener("keydown", function (e) {
+      var img = e.target, x = +img.getAttribute("data-x"), y = +img.getAttribute("data-y");
+      if (!x || self.schedule.closed) return;
+      var last = self.grid.length - 1, to = null;
+      switch (e.key) {
+        case "ArrowRight": to = [Math.min(last, x + 1), y]; break;
+        case "ArrowLeft": to = [Math.max(1, x - 1), y]; break;
+        case "ArrowDown": to = [x, Math.min(last, y + 1)]; break;
+        case "ArrowUp": to = [x, Math.max(1, y - 1)]; break;
+        case "Home": to = e.ctrlKey ? [1, 1] : [1, y]; break;
+        case "End": to = e.ctrlKey ? [last, last] : [last, y]; break;
+        case "PageDown": to = [x, Math.min(last, y + PAGE_ROWS)]; break;
+        case "PageUp": to = [x, Math.max(1, y - PAGE_ROWS)]; break;
+        case "Enter": case " ":
+          e.preventDefault();
+          if (claimable(img)) img.click();
+          return;
+        default: return;
+      }
+      e.preventDefault();
+      var next = self.cellAt(to.join(","));
+      if (next) next.focus();
+    });
+    board.addEventListener("focusin", function (e) {
+      var img = e.target;
+      if (!img.hasAttribute("data-x") || self.schedule.closed) return;
+      eachCell(self.grid, function (cell) { if (cell !== img && cell.tabIndex === 0) cell.tabIndex = -1; });
+      img.tabIndex = 0;
+      self.active = img.getAttribute("data-x") + "," + img.getAttribute("data-y");
+      if (img.onmouseover) img.onmouseover();
+    });
+    board.addEventListener("focusout", function (e) { if (e.target.onmouseout) e.target.onmouseout(); });
+  };
+
+  GamePage.prototype.field = function (name) {
+    return this.form ? this.form.querySelector("[name='" + name + "']") : null;
+  };
+
+  GamePage.prototype.moveForm = function () {
+    var self = this, f = this.form;
+    if (!f) return;
+    var name = this.field("name"), x = this.field("x"), y = this.field("y");
+    window.chooseCell = function (cx, cy) { return self.choose(cx, cy); };
+    if (name && !name.value) name.value = recall(moverKey()) || "";
+    keepName(f, name);
+    if (name) name.addEventListener("input", function () { self.update(); });
+    [x, y].forEach(function (input) {
+      if (input) input.addEventListener("input", function () { self.dropped = ""; self.markChosen(); });
+    });
+    var commands = f.querySelectorAll("input[name='command']");
+    for (var i = 0; i < commands.length; i++) commands[i].addEventListener("change", function () { self.update(); });
+    this.update();
   };
 
   // A touch selects a cell first; a second touch on it, or the send button,
   // sends. A mouse click or the keyboard sends at once.
   GamePage.prototype.choose = function (x, y) {
-    if (this.closed) return false;
-    var f = this.form.elements, again = +f.x.value === x && +f.y.value === y && this.chosen;
+    var fx = this.field("x"), fy = this.field("y");
+    if (this.schedule.closed) return false;
+    if (!fx || !fy) return true;
+    var again = this.chosenAt === x + "," + y;
     if ((this.pointer === "touch" || this.pointer === "pen") && !again) {
-      f.x.value = x;
-      f.y.value = y;
+      fx.value = x;
+      fy.value = y;
+      this.dropped = "";
       this.markChosen();
       return false;
     }
@@ -327,21 +546,33 @@
   };
 
   GamePage.prototype.markChosen = function () {
-    var f = this.form.elements, x = +f.x.value, y = +f.y.value;
-    var old = document.querySelector("#board img.chosen");
-    if (old) old.classList.remove("chosen");
-    var img = this.grid[x] && this.grid[x][y], note = byId("chosen");
-    this.chosen = !!img;
-    if (!img) { note.textContent = ""; return; }
+    var fx = this.field("x"), fy = this.field("y"), note = byId("chosen");
+    var old = document.querySelectorAll("#board img.chosen");
+    for (var i = 0; i < old.length; i++) old[i].classList.remove("chosen");
+    var img = fx && fy && !this.schedule.closed ? this.cellAt(fx.value + "," + fy.value) : null;
+    this.chosenAt = img && claimable(img) ? img.getAttribute("data-x") + "," + img.getAttribute("data-y") : null;
+    if (!img) { setText(note, this.dropped); return; }
     img.classList.add("chosen");
-    var warn = img.classList.contains("theirs") ? " このマスはあなたには選べません。" : "";
-    note.textContent = "選んだマス: " + img.getAttribute("data-label") + "。" + warn +
-      "もう一度タップするか「送信」で送ります。";
+    var text = "選んだマス: " + img.getAttribute("data-label") + "。";
+    if (img.classList.contains("theirs")) text += "このマスはあなたには選べません。";
+    else text += "もう一度タップするか「送信」で送ります。";
+    setText(note, text);
   };
 
+  // A chosen cell that the refresh shows no longer claimable is let go.
+  GamePage.prototype.dropTaken = function (before) {
+    var img = this.cellAt(before), fx = this.field("x"), fy = this.field("y");
+    if (!before || !img || claimable(img) || this.schedule.closed || !fx || !fy) return;
+    var p = before.split(",");
+    fx.value = fy.value = "";
+    this.dropped = p[0] + "列" + p[1] + "行のマスは" + (ownedCode(img.getAttribute("data-code")) ?
+      "ほかの人に取られました。" : "選べなくなりました。") + "別のマスを選んでください。";
+  };
+
+  // The named player's standing, found by the name as the game stores it.
   GamePage.prototype.player = function () {
-    var name = this.form.elements.name.value, list = standings();
-    for (var i = 0; name && i < list.length; i++) if (list[i].name === name) return list[i];
+    var name = this.field("name"), typed = name ? storedText(name.value) : "";
+    for (var i = 0; typed && i < this.standings.length; i++) if (this.standings[i].stored === typed) return this.standings[i];
     return null;
   };
 
@@ -349,27 +580,25 @@
   // start cells, free cells next to an own cell, or, owning nothing, next to
   // anybody's cell; a mine only next to an own cell, never on a start cell).
   GamePage.prototype.markChoices = function () {
-    var me = this.closed ? null : this.player(), grid = this.grid;
-    var mine = this.form.elements.command.value === "1";
-    function owned(code) { return /^\d\d$/.test(code) && code !== "00"; }
-    for (var x = 1; x < grid.length; x++) {
-      for (var y = 1; y < grid[x].length; y++) {
-        var img = grid[x][y], code = img.getAttribute("data-code"), ok = false;
-        img.classList.remove("yours", "theirs");
-        if (!me || !img.hasAttribute("onclick")) continue;
-        if (code === "-1") ok = !mine;
-        else if (!owned(code)) {
-          for (var i = x - 1; i <= x + 1 && !ok; i++) {
-            for (var j = y - 1; j <= y + 1 && !ok; j++) {
-              var c = grid[i] && grid[i][j] && grid[i][j].getAttribute("data-code");
-              ok = c === me.icon || (!mine && me.score === 0 && owned(c));
-            }
+    var me = this.schedule.closed ? null : this.player(), grid = this.grid;
+    var command = this.form && this.form.querySelector("input[name='command']:checked");
+    var mine = !!command && command.value === "1";
+    eachCell(grid, function (img, x, y) {
+      var code = img.getAttribute("data-code"), ok = false;
+      img.classList.remove("yours", "theirs");
+      if (!me || !claimable(img)) return;
+      if (code === "-1") ok = !mine;
+      else if (!ownedCode(code)) {
+        for (var i = x - 1; i <= x + 1 && !ok; i++) {
+          for (var j = y - 1; j <= y + 1 && !ok; j++) {
+            var c = grid[i] && grid[i][j] && grid[i][j].getAttribute("data-code");
+            ok = c === me.icon || (!mine && me.score === 0 && ownedCode(c));
           }
         }
-        img.classList.add(ok ? "yours" : "theirs");
-        img.alt = img.title = img.getAttribute("data-label") + (ok ? " (あなたが選べます)" : " (ほかの人だけが選べます)");
       }
-    }
+      img.classList.add(ok ? "yours" : "theirs");
+      img.alt = img.title = img.getAttribute("data-label") + (ok ? " (あなたが選べます)" : " (ほかの人だけが選べます)");
+    });
   };
 
   GamePage.prototype.update = function () {
@@ -378,25 +607,15 @@
     this.tick();
   };
 
-  // What the page shows of the game's state: running, finished with its
-  // result, or waiting for a start; a game that is not running closes the form.
-  GamePage.prototype.refreshed = function () {
-    var message = byId("message-box").textContent, end = parseTime(message);
-    var finished = /終了/.test(message), waiting = !finished && !isNaN(end);
-    this.closed = finished || waiting;
-    this.nextStart = this.closed ? end : NaN;
-    this.grid = describeBoard(this.closed);
-    byId("board").classList.toggle("closed", this.closed);
-    this.form.hidden = this.closed;
-    var final = byId("final"), list = standings();
-    final.hidden = !this.closed;
-    if (this.closed) {
-      var best = list.filter(function (p) { return p.place === 1; }).map(function (p) { return p.name + " (" + p.score + "マス)"; });
-      byId("final-result").textContent = !finished ? "" : best.length ? "優勝: " + best.join("、") : "参加者はいませんでした。";
-    }
-    nameZones(document);
-    rankingFocus();
-    this.update();
+  // A game that is not running shows its result, or the wait for its start.
+  GamePage.prototype.showFinal = function () {
+    var final = byId("final"), closed = this.schedule.closed;
+    if (!final) return;
+    final.hidden = !closed;
+    var best = this.standings.filter(function (p) { return p.place === 1; })
+      .map(function (p) { return p.name + " (" + p.score + "マス)"; });
+    setText(byId("final-result"), !closed || !this.schedule.finished ? "" :
+      best.length ? "優勝: " + best.join("、") : "参加者はいませんでした。");
   };
 
   // Fetches the game page at its refresh period, and at once when the tab is
@@ -405,7 +624,7 @@
   GamePage.prototype.live = function () {
     var self = this, seconds = parseInt(document.body.getAttribute("data-refresh"), 10);
     var address = document.body.getAttribute("data-reload");
-    if (!(seconds > 0) || !address || !window.fetch || !window.DOMParser) return;
+    if (!(seconds > 0) || !address || !window.fetch || !window.DOMParser || !window.TextDecoder) return;
     var timer = null, busy = false;
     function later() {
       clearTimeout(timer);
@@ -421,7 +640,10 @@
     document.addEventListener("visibilitychange", function () { if (!document.hidden) self.now(); });
     window.addEventListener("pageshow", function (e) { if (e.persisted) self.now(); });
     window.addEventListener("resize", rankingFocus);
-    later();
+    // Without the ranking's raw text the page learns the stored names from
+    // its first fetch.
+    if (this.stored === null) this.now();
+    else later();
   };
 
   GamePage.prototype.fetch = function (address, done) {
@@ -429,51 +651,61 @@
     fetch(address, { cache: "no-store", credentials: "same-origin" })
       .then(function (r) { return r.ok ? r.arrayBuffer() : Promise.reject(r.status); })
       .then(function (bytes) {
-        self.replace(new DOMParser().parseFromString(new TextDecoder("euc-jp").decode(bytes), "text/html"));
+        var html = new TextDecoder("euc-jp").decode(bytes);
+        self.replace(new DOMParser().parseFromString(html, "text/html"), html);
       })
-      .catch(function () { /* the next period tries again */ })
+      .catch(function (e) { if (typeof e !== "number" && !(e instanceof TypeError) && window.console) console.error(e); })
       .then(done);
   };
 
-  GamePage.prototype.replace = function (doc) {
-    var focused = document.activeElement, cell = focused && focused.closest && focused.closest("#board img");
-    var at = cell && cell.getAttribute("onclick");
-    var log = byId("log"), bottom = log.scrollTop + log.clientHeight >= log.scrollHeight - 4, top = log.scrollTop;
-    var source = this.source;
+  GamePage.prototype.replace = function (doc, html) {
+    var source = this.source, changed = false;
+    var stored = rankingSource(doc);
+    if (stored === null) stored = html;
+    if (stored !== this.stored) changed = true;
+    this.stored = stored;
     LIVE.forEach(function (id) {
-      var fresh = doc.getElementById(id), old = byId(id);
-      if (!fresh || !old || fresh.innerHTML === source[id]) return;
-      old.innerHTML = source[id] = fresh.innerHTML;
+      var fresh = doc.getElementById(id);
+      if (fresh && byId(id) && fresh.innerHTML !== source[id]) { source[id] = fresh.innerHTML; changed = true; }
     });
-    log.scrollTop = bottom ? log.scrollHeight : top;
-    this.refreshed();
-    if (at) {
-      var again = document.querySelector('#board img[onclick="' + at + '"]');
-      if (again) again.focus({ preventScroll: true });
-    }
+    if (!changed) return;
+    var focused = document.activeElement, board = byId("board");
+    var at = board && focused && board.contains(focused) && focused.hasAttribute("data-x") ?
+      focused.getAttribute("data-x") + "," + focused.getAttribute("data-y") : null;
+    var log = byId("log"), bottom = log && log.scrollTop + log.clientHeight >= log.scrollHeight - 4, top = log && log.scrollTop;
+    var before = this.chosenAt;
+    LIVE.forEach(function (id) { var el = byId(id); if (el && source[id] !== null) el.innerHTML = source[id]; });
+    if (log) log.scrollTop = bottom ? log.scrollHeight : top;
+    this.grid = readBoard(board);
+    this.dropTaken(before);
+    this.draw();
+    var again = at && !this.schedule.closed ? this.cellAt(at) : null;
+    if (again) again.focus({ preventScroll: true });
   };
 
   // The named player's own countdown to the next turn, kept by the result
   // pages; at zero the title changes, with a sound and a notification if chosen.
   GamePage.prototype.tick = function () {
-    var self = this, box = byId("turn"), me = this.closed ? null : this.player();
-    var at = me ? parseInt(recall(turnKey(me.name)), 10) : NaN;
+    var self = this, box = byId("turn"), me = this.schedule.closed ? null : this.player();
+    var at = me ? parseInt(recall(turnKey(this.field("name").value)), 10) : NaN;
     clearTimeout(this.ticker);
-    var nextStart = this.nextStart, closedNote = byId("next-start");
+    var nextStart = this.schedule.nextStart;
     if (!isNaN(nextStart)) {
       var wait = Math.max(0, Math.ceil((nextStart - Date.now()) / 1000));
-      closedNote.textContent = (/終了/.test(byId("message-box").textContent) ? "次のゲームの開始まで" : "ゲームの開始まで") +
-        " あと " + duration(wait);
-      if (wait === 0 && this.now) { this.nextStart = NaN; this.now(); }
+      setText(byId("next-start"), (this.schedule.finished ? "次のゲームの開始まで" : "ゲームの開始まで") + " あと " + duration(wait));
+      if (wait === 0 && this.now) { this.schedule.nextStart = NaN; this.now(); }
     }
     if (isNaN(at)) {
-      box.hidden = true;
+      if (box) box.hidden = true;
       document.title = this.title;
       this.turnAt = NaN;
     } else {
       var rest = Math.max(0, Math.ceil((at - Date.now()) / 1000));
-      box.hidden = false;
-      box.textContent = rest > 0 ? me.name + "さんの次のターンまで あと " + duration(rest) : me.name + "さん、あなたの番です。";
+      if (box) {
+        box.hidden = false;
+        box.classList.toggle("now", rest === 0);
+        setText(box, rest > 0 ? me.name + "さんの次のターンまで あと " + duration(rest) : me.name + "さん、あなたの番です。");
+      }
       document.title = rest > 0 ? this.title : "【あなたの番です】" + this.title;
       if (rest === 0 && this.turnAt === at && this.waiting) this.alarm();
       this.waiting = rest > 0;
@@ -483,17 +715,21 @@
   };
 
   GamePage.prototype.alerts = function () {
-    var self = this, button = byId("notify"), sound = byId("sound");
-    byId("alerts").hidden = false;
-    sound.checked = recall("game.sound") === "1";
-    sound.addEventListener("change", function () {
-      remember("game.sound", sound.checked ? "1" : "0");
-      if (sound.checked) self.beep();
-    });
+    var self = this, box = byId("alerts"), button = byId("notify"), sound = byId("sound");
+    if (!box) return;
+    box.hidden = false;
+    if (sound) {
+      sound.checked = recall("game.sound") === "1";
+      sound.addEventListener("change", function () {
+        remember("game.sound", sound.checked ? "1" : "0");
+        if (sound.checked) self.beep();
+      });
+    }
+    if (!button) return;
     function show() {
       var p = window.Notification ? Notification.permission : "unsupported";
       button.hidden = p !== "default";
-      byId("notify-state").textContent = p === "granted" ? "通知: オン" : p === "denied" ? "通知はブラウザの設定で止められています" : "";
+      setText(byId("notify-state"), p === "granted" ? "通知: オン" : p === "denied" ? "通知はブラウザの設定で止められています" : "");
     }
     // Asked only when the player presses the button, never on load.
     button.addEventListener("click", function () {
@@ -517,31 +753,20 @@
   };
 
   GamePage.prototype.alarm = function () {
+    var sound = byId("sound");
     document.documentElement.setAttribute("data-your-turn", "1");
-    if (byId("sound").checked) this.beep();
+    if (sound && sound.checked) this.beep();
     if (window.Notification && Notification.permission === "granted") {
       try { new Notification("あなたの番です", { body: this.title, tag: "game" + gameNumber() }); } catch (e) { /* pages cannot notify here */ }
     }
   };
 
+  // Each feature on its own: one that fails leaves the others running.
+  var FEATURES = [creditFooter, nameZones, byteCounters, describeIcons, keepRegisteredName, passwordAgain, backLinks,
+    fillGameLinks, proposeStart, resultPage, gamePage];
   document.addEventListener("DOMContentLoaded", function () {
-    // The game page first notes the program's own text of its live parts.
-    if (document.body.classList.contains("view") && document.forms.move) game = new GamePage();
-    creditFooter();
-    nameZones(document);
-    byteCounters();
-    describeIcons();
-    backLinks();
-    fillGameLinks();
-    proposeStart();
-    if (game) {
-      game.start();
-      var log = byId("log");
-      log.scrollTop = log.scrollHeight;
-    } else {
-      describeBoard(true);
-      rankingFocus();
-      resultCountdown();
-    }
+    FEATURES.forEach(function (start) {
+      try { start(); } catch (e) { if (window.console) console.error(e); }
+    });
   });
 })();

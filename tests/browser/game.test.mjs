@@ -5,13 +5,9 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
-import { chromium } from "playwright-core";
-import { CHROMIUM_ARGS, chromiumPath, freePort, repo, startServer, stopServer } from "./site.mjs";
+import { servedSite, shots } from "./site.mjs";
 
-const shots = path.join(repo, "test-output", "browser");
-const siteDir = fs.mkdtempSync(path.join(os.tmpdir(), "game-site-"));
 
 const ADMIN = { pass: "admin-pass", mail: "admin@example.com" };
 const YAMADA = { name: "山田太郎", pass: "yamada-pass", mail: "yamada@example.com", icon: 1 };
@@ -21,7 +17,7 @@ const YUKI = { name: "ゆき😀", pass: "yuki-pass", mail: "", icon: 3 };
 // Half-width katakana: in EUC-JP 0x8E and a byte of 0xA1 to 0xDF.
 const TESUTO = { name: "ﾃｽﾄ", pass: "tesuto-pass", mail: "", icon: 4 };
 
-let server, base, browser, page;
+let site, base, page;
 
 async function shot(name, options = {}) {
   await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true, ...options });
@@ -70,19 +66,12 @@ function eucText(bytes) {
 }
 
 before(async () => {
-  fs.mkdirSync(shots, { recursive: true });
-  const port = await freePort();
-  base = `http://127.0.0.1:${port}`;
-  server = await startServer(port, siteDir);
-  browser = await chromium.launch({ executablePath: chromiumPath(), args: CHROMIUM_ARGS });
-  page = await browser.newPage({ viewport: { width: 1100, height: 900 } });
+  site = await servedSite("game-site-");
+  base = site.base;
+  page = await site.browser.newPage({ viewport: { width: 1100, height: 900 } });
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  await stopServer(server);
-  fs.rmSync(siteDir, { recursive: true, force: true });
-});
+after(() => site?.close());
 
 test("a game played in the browser", async (t) => {
   await t.test("the creation page creates the game with a start in the past", async () => {
@@ -220,12 +209,11 @@ test("a game played in the browser", async (t) => {
   });
 
   await t.test("serving again keeps the game and its key", async () => {
-    const conf = path.join(siteDir, "htdocs", "game.conf");
+    const conf = path.join(site.dir, "htdocs", "game.conf");
     const key = fs.readFileSync(conf, "utf8");
     assert.equal(fs.statSync(conf).mode & 0o777, 0o600);
     assert.match(key, /^password_key = (8[0-9a-d]|9[0-9a-f]|a0){16}$/m);
-    await stopServer(server);
-    server = await startServer(new URL(base).port, siteDir);
+    await site.restart();
     assert.equal(fs.readFileSync(conf, "utf8"), key);
     await gamePage();
     assert.match(await page.locator("#ranking").innerText(), /山田太郎[\s\S]*ゆき😀[\s\S]*佐藤花子/);

@@ -6,14 +6,9 @@
 // every page type. Screenshots go to test-output/browser/.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
-import { chromium } from "playwright-core";
-import { CHROMIUM_ARGS, assertAccessible, chromiumPath, freePort, repo, startServer, stopServer } from "./site.mjs";
+import { assertAccessible, servedSite, shots } from "./site.mjs";
 
-const shots = path.join(repo, "test-output", "browser");
-const siteDir = fs.mkdtempSync(path.join(os.tmpdir(), "game-phone-"));
 const ZONE = "Asia/Tokyo";
 const BROWSER_ZONE = "America/Los_Angeles";
 const REFRESH = 60;  // the game page's refresh period: one turn of one minute
@@ -23,7 +18,7 @@ const A = { name: "山田太郎", pass: "yamada-pass", mail: "yamada@example.com
 const B = { name: "佐藤花子", pass: "sato-pass", mail: "", icon: 2 };
 const C = { name: "ゆき", pass: "yuki-pass", mail: "", icon: 3 };
 
-let server, base, browser;
+let site, base, browser;
 const views = {};  // name -> { context, page }
 
 const DEVICES = {
@@ -125,18 +120,11 @@ function cell(page, x, y) {
 }
 
 before(async () => {
-  fs.mkdirSync(shots, { recursive: true });
-  const port = await freePort();
-  base = `http://127.0.0.1:${port}`;
-  server = await startServer(port, siteDir, ["--tz", ZONE]);
-  browser = await chromium.launch({ executablePath: chromiumPath(), args: CHROMIUM_ARGS });
+  site = await servedSite("game-phone-", ["--tz", ZONE]);
+  ({ base, browser } = site);
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  await stopServer(server);
-  fs.rmSync(siteDir, { recursive: true, force: true });
-});
+after(() => site?.close());
 
 test("the game on a phone and a desktop", async (t) => {
   await t.test("the creation page proposes the present minute in the server's zone and names it", async () => {
@@ -255,7 +243,8 @@ test("the game on a phone and a desktop", async (t) => {
     await assertPageAccessible(bytes, "claim page (o_put.html)");
     const kept = await live.evaluate(() => ({ ...localStorage }));
     const turn = +kept[`game1.turn.${A.name}`];
-    assert.ok(turn > Date.now() + 50_000 && turn <= Date.now() + 61_000, `the next turn kept for ${A.name}`);
+    // A full turn less the claim's delay since registration, at least half a turn.
+    assert.ok(turn > Date.now() + 29_000 && turn <= Date.now() + 61_000, `the next turn kept for ${A.name}`);
     assert.ok(!JSON.stringify(kept).includes(A.pass), "no password is kept");
     assert.match(await live.locator("p", { hasText: "次に陣地を取れる時刻" }).innerText(), /\(Asia\/Tokyo\)/);
   });
@@ -300,33 +289,31 @@ test("the game on a phone and a desktop", async (t) => {
     }
   });
 
-  await t.test("a cell that nobody may take is refused, and the back link returns to the filled form", async () => {
+  await t.test("refused moves: the error page's back link returns to the filled form", async () => {
     const page = await view("desk2", "desk");
-    await gamePage(page);
-    await fillMove(page, B, 0, "ここは?");
-    await page.locator("#x").fill("1");
-    await page.locator("#y").fill("1");
-    const bytes = await posting(page, () => page.getByRole("button", { name: "送信" }).click());
-    assert.match(await page.locator("main").innerText(), /そのマスは取れません/);
-    await assertPageAccessible(bytes, "refused claim (o_put_error.html)");
-    await page.getByRole("link", { name: "ゲーム画面に戻る" }).click();
-    await page.waitForURL("**/game.cgi?log=1");
-    assert.equal(await page.getByLabel("名前", { exact: true }).inputValue(), B.name);
-    assert.equal(await page.getByLabel("コメント").inputValue(), "ここは?");
-  });
-
-  await t.test("a wrong password gives the input error page, whose back link keeps name and comment", async () => {
-    const page = await view("desk2", "desk");
-    await gamePage(page);
-    await fillMove(page, C, 0, "まちがい");
-    await page.getByLabel("パスワード", { exact: true }).fill("wrong-pass");
-    const bytes = await posting(page, () => page.locator('#board img[onclick="s(9,9)"]').click());
-    assert.match(await page.locator("main").innerText(), /パスワードが違います/);
-    await assertPageAccessible(bytes, "input error (o_error2.html)");
-    await page.getByRole("link", { name: "前の画面に戻って直す" }).click();
-    await page.waitForURL("**/game.cgi?log=1");
-    assert.equal(await page.getByLabel("名前", { exact: true }).inputValue(), C.name);
-    assert.equal(await page.getByLabel("コメント").inputValue(), "まちがい");
+    // player, comment, password typed, how it is sent, the answer, its template, the back link
+    const cases = [
+      [B, "ここは?", B.pass, () => page.getByRole("button", { name: "送信" }).click(), /そのマスは取れません/,
+        "refused claim (o_put_error.html)", "ゲーム画面に戻る", [1, 1]],
+      [C, "まちがい", "wrong-pass", () => page.locator('#board img[onclick="s(9,9)"]').click(), /パスワードが違います/,
+        "input error (o_error2.html)", "前の画面に戻って直す", null],
+    ];
+    for (const [player, comment, pass, send, answer, template, back, typed] of cases) {
+      await gamePage(page);
+      await fillMove(page, player, 0, comment);
+      await page.getByLabel("パスワード", { exact: true }).fill(pass);
+      if (typed) {
+        await page.locator("#x").fill(String(typed[0]));
+        await page.locator("#y").fill(String(typed[1]));
+      }
+      const bytes = await posting(page, send);
+      assert.match(await page.locator("main").innerText(), answer);
+      await assertPageAccessible(bytes, template);
+      await page.getByRole("link", { name: back }).click();
+      await page.waitForURL("**/game.cgi?log=1");
+      assert.equal(await page.getByLabel("名前", { exact: true }).inputValue(), player.name, template);
+      assert.equal(await page.getByLabel("コメント").inputValue(), comment, template);
+    }
   });
 
   await t.test("on a phone a first tap only selects a cell, a tap elsewhere changes it, a second tap sends", async () => {

@@ -1,39 +1,19 @@
-// Checks the site's templates as files: EUC-JP text in lines the program
-// scans whole, only placeholders their page fills, and forms (parsed by
-// chromium) that send the fields their handlers read, "mode" first.
+// Checks the site's templates: EUC-JP text in lines the program scans whole,
+// every template rendered by the real game.cgi with no placeholder left over,
+// and forms (parsed by chromium) that send the fields their handlers read,
+// "mode" first.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { chromium } from "playwright-core";
-import { CHROMIUM_ARGS, chromiumPath, repo } from "./site.mjs";
+import os from "node:os";
+import { CHROMIUM_ARGS, chromiumPath, freePort, playEveryPage, repo, startServer, stopServer } from "./site.mjs";
 
 const site = path.join(repo, "site");
 
-const RESULT = ["reload", "message", "log", "start_time"];
-const CLAIM = ["map", "refresh", "reload", "lastupdate", "user_gazou", "revers", "nexttime", "now", "mine_owner"];
-const MINE = ["map", "refresh", "reload", "lastupdate", "user_gazou", "nexttime", "mine_owner"];
-const PLACEHOLDERS = {
-  "o_error.html": RESULT,
-  "o_error2.html": RESULT,
-  "o_no_start.html": RESULT,
-  "o_rq_pass.html": RESULT,
-  "o_view.html": ["refresh", "map", "reload", "new_user", "rq_pass", "log", "lastupdate", "start_time", "end_time",
-    "turn_time_hh", "turn_time_mm", "user_gazou", "hp", "bbs", "message"],
-  "o_put.html": CLAIM,
-  "o_put_error.html": CLAIM,
-  "o_expl.html": CLAIM,
-  "o_time.html": CLAIM,
-  "o_mine.html": MINE,
-  "o_mine_error.html": MINE,
-  "o_mine_expl.html": MINE,
-  "o_mine_nothing.html": MINE,
-  "o_user_s.html": ["log", "gazou"],
-  "o_admin_s.html": ["log", "hp", "mail", "end_time", "turn_time", "nextgame", "plimit", "mine", "mine_range",
-    "mine_bonus", "yy", "md", "dd", "hh", "mm"],
-  "create.html": [],
-  "index.html": [],
-};
+const PAGES = fs.readdirSync(site).filter((n) => n.endsWith(".html")).sort();
+const TEMPLATES = PAGES.filter((n) => n.startsWith("o_"));
 
 const SETTINGS = ["yy", "md", "dd", "hh", "mm", "end_time", "turn_time", "next_time", "maxplayer", "mine",
   "mine_range", "mine_bonus"];
@@ -62,16 +42,25 @@ function text(name) {
 }
 
 let browser, page;
+const served = { dir: fs.mkdtempSync(path.join(os.tmpdir(), "game-templates-")) };
 
 before(async () => {
   browser = await chromium.launch({ executablePath: chromiumPath(), args: CHROMIUM_ARGS });
   page = await browser.newPage();
+  const port = await freePort();
+  served.base = `http://127.0.0.1:${port}`;
+  served.htdocs = path.join(served.dir, "htdocs");
+  served.server = await startServer(port, served.dir, ["--tz", "Etc/UTC"]);
 });
 
-after(async () => { if (browser) await browser.close(); });
+after(async () => {
+  if (browser) await browser.close();
+  await stopServer(served.server);
+  fs.rmSync(served.dir, { recursive: true, force: true });
+});
 
 test("every template is EUC-JP in lines the program scans whole", () => {
-  for (const name of Object.keys(PLACEHOLDERS)) {
+  for (const name of PAGES) {
     const decoded = text(name);
     assert.match(decoded, /<meta http-equiv="Content-Type" content="text\/html; charset=EUC-JP">/, name);
     assert.match(decoded, /<meta name="viewport"/, name);
@@ -81,19 +70,18 @@ test("every template is EUC-JP in lines the program scans whole", () => {
   }
 });
 
-test("templates use only the placeholders their page fills", () => {
-  for (const [name, known] of Object.entries(PLACEHOLDERS)) {
-    for (const line of text(name).split("\n")) {
-      // The program's rule: an opening brace, then the next closing brace.
-      for (let i = line.indexOf("{"); i >= 0; i = line.indexOf("{", i + 1)) {
-        const j = line.indexOf("}", i + 1);
-        if (j < 0) break;
-        const inner = line.slice(i + 1, j);
-        if (/^[a-z_]+$/.test(inner)) assert.ok(known.includes(inner), `${name}: {${inner}} is not filled on this page`);
-        i = j;
-      }
-    }
+// The program prints a name its page does not fill back in its braces.
+test("every template renders through game.cgi with no placeholder left", async () => {
+  const { base, htdocs } = served;
+  const seen = {};
+  for (const [type, { bytes, template }] of Object.entries(await playEveryPage(base, htdocs))) {
+    assert.ok(template, `${type}: the template is named`);
+    const left = new TextDecoder("euc-jp").decode(bytes).match(/\{[a-z_]+\}/g);
+    assert.equal(left, null, `${template} (${type}) left ${left}`);
+    seen[template] = true;
   }
+  assert.deepEqual(Object.keys(seen).sort(), TEMPLATES, "every template was rendered");
+  for (const name of PAGES.filter((n) => !n.startsWith("o_"))) assert.equal(text(name).match(/\{[a-z_]+\}/g), null, name);
 });
 
 test("forms post EUC-JP to game.cgi with mode first and the fields their handler reads", async () => {
