@@ -127,7 +127,7 @@ function settingsAt(start, extra = {}) {
 // type -> { bytes, template }. Each template of htdocs gets a first line
 // naming it, so that the page shows which template it came from.
 export async function playEveryPage(base, htdocs) {
-  for (const name of fs.readdirSync(htdocs).filter((n) => /^o_.*\.html$/.test(n))) {
+  for (const name of fs.readdirSync(htdocs).filter((n) => /^[oh]_.*\.html$/.test(n))) {
     const file = path.join(htdocs, name);
     fs.writeFileSync(file, Buffer.concat([Buffer.from(`<!-- template ${name} -->\n`), fs.readFileSync(file)]));
   }
@@ -135,7 +135,7 @@ export async function playEveryPage(base, htdocs) {
   const keep = (type, bytes, expected) => {
     const text = new TextDecoder("euc-jp").decode(bytes);
     assert.ok(text.includes(expected), `${type}: ${expected} in ${text.replace(/<[^>]*>/g, "").replace(/\s+/g, " ").slice(0, 300)}`);
-    pages[type] = { bytes, template: (/<!-- template (o_[a-z0-9_]+\.html) -->/.exec(text) || [])[1] };
+    pages[type] = { bytes, template: (/<!-- template ([oh]_[a-z0-9_]+\.html) -->/.exec(text) || [])[1] };
   };
   const move = (player, command, x, y, pass = PLAYERS[player]) => post(base, { mode: "game", log: "1", name: player,
     pass, command: String(command), x: String(x), y: String(y), coment: "" });
@@ -167,6 +167,10 @@ export async function playEveryPage(base, htdocs) {
     ...settingsAt(Date.now() - 3 * 3600_000, { end_time: "2" }) });
   keep("finished", await get(base, "/game.cgi?log=1"), "ゲーム画面");
   keep("not-running", await get(base, "/game.cgi?mode=user_s&log=1"), "ゲーム中ではありません");
+  // history.cgi's pages of the game just played: the list, a step of its replay, a refusal.
+  keep("history-list", await get(base, "/history.cgi?log=1"), "過去の対局");
+  keep("history-replay", await get(base, "/history.cgi?log=1&game=0&move=4"), "の再生");
+  keep("history-error", await get(base, "/history.cgi?log=1&game=10"), "エラー");
   return pages;
 }
 

@@ -13,7 +13,8 @@ import { CHROMIUM_ARGS, chromiumPath, freePort, playEveryPage, repo, startServer
 const site = path.join(repo, "site");
 
 const PAGES = fs.readdirSync(site).filter((n) => n.endsWith(".html")).sort();
-const TEMPLATES = PAGES.filter((n) => n.startsWith("o_"));
+// game.cgi's templates and history.cgi's.
+const TEMPLATES = PAGES.filter((n) => /^[oh]_/.test(n));
 
 const SETTINGS = ["yy", "md", "dd", "hh", "mm", "end_time", "turn_time", "next_time", "maxplayer", "mine",
   "mine_range", "mine_bonus"];
@@ -71,7 +72,7 @@ test("every template is EUC-JP in lines the program scans whole", () => {
 });
 
 // The program prints a name its page does not fill back in its braces.
-test("every template renders through game.cgi with no placeholder left", async () => {
+test("every template renders through game.cgi or history.cgi with no placeholder left", async () => {
   const { base, htdocs } = served;
   const seen = {};
   for (const [type, { bytes, template }] of Object.entries(await playEveryPage(base, htdocs))) {
@@ -81,7 +82,7 @@ test("every template renders through game.cgi with no placeholder left", async (
     seen[template] = true;
   }
   assert.deepEqual(Object.keys(seen).sort(), TEMPLATES, "every template was rendered");
-  for (const name of PAGES.filter((n) => !n.startsWith("o_"))) assert.equal(text(name).match(/\{[a-z_]+\}/g), null, name);
+  for (const name of PAGES.filter((n) => !TEMPLATES.includes(n))) assert.equal(text(name).match(/\{[a-z_]+\}/g), null, name);
 });
 
 test("forms post EUC-JP to game.cgi with mode first and the fields their handler reads", async () => {
