@@ -96,7 +96,7 @@ void print_cell_alt(const ReplayView& v, int x, int y, int code) {
   out(H_ROW);
   out(" ");
   if (is_player_cell(code) && static_cast<std::size_t>(code) <= v.names.size())
-    out_html_attr(v.names[code - 1]);
+    out_player_text(v.names[code - 1]);  // as the standings show it
   else if (code == CELL_START)
     out(H_CELL_START);
   else if (code == CELL_CRATER)

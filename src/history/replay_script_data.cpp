@@ -1,16 +1,41 @@
 #include "history/replay_script_data.h"
 
 #include "history/replay.h"
+#include "page/html_escape.h"
 #include "page/output.h"
 
-void out_script_string(std::string_view text) {
-  static const char HEX[] = "0123456789abcdef";
+namespace {
+
+constexpr char HEX[] = "0123456789abcdef";
+
+void out_u_escape(uint32_t unit) {
+  const char esc[6] = {'\\', 'u', HEX[(unit >> 12) & 15], HEX[(unit >> 8) & 15], HEX[(unit >> 4) & 15],
+                       HEX[unit & 15]};
+  out(std::string_view(esc, 6));
+}
+
+}  // namespace
+
+void out_script_player_text(std::string_view text) {
   out("\"");
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    // A reference that the page shows as its character goes to the script
+    // as that character, so that the script's texts read as the page does.
+    if (const KeptReference ref = kept_reference(text.substr(i)); ref.length > 0) {
+      if (ref.code_point > 0xFFFF) {
+        const uint32_t v = ref.code_point - 0x10000;
+        out_u_escape(0xD800 + (v >> 10));
+        out_u_escape(0xDC00 + (v & 0x3FF));
+      } else {
+        out_u_escape(ref.code_point);
+      }
+      i += ref.length;
+      continue;
+    }
+    const char c = text[i++];
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x20 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c == '\'' || b == 0x7f) {
-      const char esc[6] = {'\\', 'u', '0', '0', HEX[b >> 4], HEX[b & 15]};
-      out(std::string_view(esc, 6));
+      out_u_escape(b);
     } else {
       out(std::string_view(&c, 1));
     }
@@ -59,7 +84,7 @@ void print_replay_script_data(const GameLog& log, int mine_range, std::size_t la
   out("],\"names\":[");
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out(",");
-    out_script_string(names[i]);
+    out_script_player_text(names[i]);
   }
   out("],\"steps\":[");
   Replay replay(mine_range);
