@@ -1,5 +1,7 @@
 #include "history/log_entry.h"
 
+#include <cstring>
+
 namespace {
 
 // The entries' fixed words, EUC-JP, as the game writes them.
@@ -33,7 +35,8 @@ std::size_t char_size(unsigned char lead) {
 std::size_t find_aligned(std::string_view text, std::string_view needle) {
   for (std::size_t i = 0; i + needle.size() <= text.size();
        i += char_size(static_cast<unsigned char>(text[i]))) {
-    if (text.compare(i, needle.size(), needle) == 0) return i;
+    // The first byte alone rules out nearly every place, without a call.
+    if (text[i] == needle[0] && std::memcmp(text.data() + i, needle.data(), needle.size()) == 0) return i;
   }
   return std::string_view::npos;
 }
@@ -51,7 +54,7 @@ bool move_time(std::string_view t) {
 }
 
 bool take(std::string_view& s, std::string_view prefix) {
-  if (s.substr(0, prefix.size()) != prefix) return false;
+  if (!s.starts_with(prefix)) return false;
   s.remove_prefix(prefix.size());
   return true;
 }
@@ -209,6 +212,12 @@ void LogParser::feed(std::string_view bytes) {
   while (!bytes.empty() && !stopped_) {
     std::size_t nl = bytes.find('\n');
     std::string_view piece = bytes.substr(0, nl);
+    if (nl != std::string_view::npos && pending_.empty() && !overlong_ && piece.size() <= LOG_LINE_MAX) {
+      // A whole line in this piece is read where it lies, not copied.
+      bytes.remove_prefix(nl + 1);
+      line(piece);
+      continue;
+    }
     if (!overlong_ && pending_.size() + piece.size() <= LOG_LINE_MAX) {
       pending_.append(piece);
     } else {

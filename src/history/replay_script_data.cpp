@@ -1,5 +1,7 @@
 #include "history/replay_script_data.h"
 
+#include <cstring>
+
 #include "history/replay.h"
 #include "page/html_escape.h"
 #include "page/output.h"
@@ -56,7 +58,12 @@ void print_step(const LogEntry& e, const Replay& replay, bool first) {
   out(is_blast(e.kind) ? ",1" : ",0");
   const int8_t* before = replay.previous_board();
   const int8_t* after = replay.board();
+  // A step changes few cells: whole rows that stay are passed over at once.
   for (int i = 0; i < BOARD_CELLS; ++i) {
+    if (i % BOARD_SIZE == 0 && std::memcmp(before + i, after + i, BOARD_SIZE) == 0) {
+      i += BOARD_SIZE - 1;
+      continue;
+    }
     if (before[i] == after[i]) continue;
     out(",");
     out_decimal(i);
