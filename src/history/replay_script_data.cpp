@@ -52,10 +52,33 @@ bool is_blast(EntryKind k) {
          k == EntryKind::lay_on_mine;
 }
 
+// A number of a step: a cell's map index, -1, or a cell code (-128..127).
+char* put_small(char* to, int v) {
+  if (v < 0) {
+    *to++ = '-';
+    v = -v;
+  }
+  if (v >= 100) *to++ = static_cast<char>('0' + v / 100);
+  if (v >= 10) *to++ = static_cast<char>('0' + v / 10 % 10);
+  *to++ = static_cast<char>('0' + v % 10);
+  return to;
+}
+
+// The most a step's text takes: its head, and every cell changed, each as
+// ",224,-128,-128".
+constexpr std::size_t STEP_TEXT_MAX = 16 + BOARD_CELLS * 14;
+static_assert(STEP_TEXT_MAX <= page_output::BUFFER_BYTES);
+
+// Written in place in the page: a step has many small numbers.
 void print_step(const LogEntry& e, const Replay& replay, bool first) {
-  out(first ? "\n[" : ",\n[");
-  out_decimal(e.x >= 0 ? e.x * BOARD_SIZE + e.y : -1);
-  out(is_blast(e.kind) ? ",1" : ",0");
+  char* const start = out_room(STEP_TEXT_MAX);
+  char* to = start;
+  if (!first) *to++ = ',';
+  *to++ = '\n';
+  *to++ = '[';
+  to = put_small(to, e.x >= 0 ? e.x * BOARD_SIZE + e.y : -1);
+  *to++ = ',';
+  *to++ = is_blast(e.kind) ? '1' : '0';
   const int8_t* before = replay.previous_board();
   const int8_t* after = replay.board();
   // A step changes few cells: whole rows that stay are passed over at once.
@@ -65,14 +88,15 @@ void print_step(const LogEntry& e, const Replay& replay, bool first) {
       continue;
     }
     if (before[i] == after[i]) continue;
-    out(",");
-    out_decimal(i);
-    out(",");
-    out_decimal(before[i]);
-    out(",");
-    out_decimal(after[i]);
+    *to++ = ',';
+    to = put_small(to, i);
+    *to++ = ',';
+    to = put_small(to, before[i]);
+    *to++ = ',';
+    to = put_small(to, after[i]);
   }
-  out("]");
+  *to++ = ']';
+  out_commit(static_cast<std::size_t>(to - start));
 }
 
 }  // namespace
