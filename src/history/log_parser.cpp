@@ -45,12 +45,9 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // "MM/DD HH:MM", digits where digits stand.
 bool move_time(std::string_view t) {
-  if (t.size() != MOVE_TIME_SIZE) return false;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const char want = i == 2 ? '/' : i == 5 ? ' ' : i == 8 ? ':' : '0';
-    if (want == '0' ? !digit(t[i]) : t[i] != want) return false;
-  }
-  return true;
+  return t.size() == MOVE_TIME_SIZE && digit(t[0]) && digit(t[1]) && t[2] == '/' && digit(t[3]) &&
+         digit(t[4]) && t[5] == ' ' && digit(t[6]) && digit(t[7]) && t[8] == ':' && digit(t[9]) &&
+         digit(t[10]);
 }
 
 bool take(std::string_view& s, std::string_view prefix) {
@@ -70,11 +67,22 @@ bool take_number(std::string_view& s, std::size_t min, std::size_t max, int& val
   return true;
 }
 
-// A coordinate as "%02u" prints 1..15.
-bool take_coordinate(std::string_view& s, std::string_view label, int& zero_based) {
-  int v = 0;
-  if (!take(s, label) || !take_number(s, 2, 2, v) || v < 1 || v > 15) return false;
+// A coordinate as "%02u" prints 1..15, its two digits at `at`.
+bool coordinate(std::string_view s, std::size_t at, int& zero_based) {
+  if (!digit(s[at]) || !digit(s[at + 1])) return false;
+  const int v = (s[at] - '0') * 10 + (s[at + 1] - '0');
+  if (v < 1 || v > 15) return false;
   zero_based = v - 1;
+  return true;
+}
+
+// "x:XX y:YY ": a move's cell, in the fixed places the game prints it.
+bool take_cell(std::string_view& s, int& x, int& y) {
+  constexpr std::size_t CELL_TEXT_SIZE = 10;
+  if (s.size() < CELL_TEXT_SIZE || s[0] != 'x' || s[1] != ':' || s[4] != ' ' || s[5] != 'y' ||
+      s[6] != ':' || s[9] != ' ' || !coordinate(s, 2, x) || !coordinate(s, 7, y))
+    return false;
+  s.remove_prefix(CELL_TEXT_SIZE);
   return true;
 }
 
@@ -133,8 +141,7 @@ bool LogParser::parse_move_header(std::string_view text, LogEntry& e) {
     e.kind = EntryKind::lay_mine;
     return take(s, HOST);
   }
-  return take_coordinate(s, "x:", e.x) && take_coordinate(s, " y:", e.y) && take(s, " ") &&
-         parse_cell_event(s, e);
+  return take_cell(s, e.x, e.y) && parse_cell_event(s, e);
 }
 
 void LogParser::emit(LogEntry& e) {

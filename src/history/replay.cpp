@@ -19,25 +19,17 @@ Replay::Replay(int mine_range) {
   game_header.mine_range = mine_range;
 }
 
-namespace {
-
-// FNV-1a: players' names share their length and most of their bytes, so a
-// name is looked up by its hash first and compared in full once.
-uint64_t name_hash(std::string_view name) {
-  uint64_t h = 14695981039346656037u;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
-  return h;
-}
-
-}  // namespace
-
 int Replay::slot_of(std::string_view name, bool may_add) {
-  const uint64_t hash = name_hash(name);
-  for (std::size_t i = 0; i < names_.size(); ++i)
-    if (name_hashes_[i] == hash && names_[i] == name) return static_cast<int>(i) + 1;
+  // Players' names often share their length and their first bytes
+  // ("プレイヤー01"): the last byte rules out most of them before a compare.
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    const std::string& n = names_[i];
+    if (n.size() == name.size() &&
+        (n.empty() || (n.back() == name.back() && std::memcmp(n.data(), name.data(), n.size()) == 0)))
+      return static_cast<int>(i) + 1;
+  }
   if (!may_add || names_.size() >= MAX_PLAYERS) return 0;
   names_.emplace_back(name);
-  name_hashes_[names_.size() - 1] = hash;
   game_header.player_count = static_cast<int32_t>(names_.size());
   set_field_text(player_table[names_.size()].name, name);
   return static_cast<int>(names_.size());

@@ -59,7 +59,6 @@ class Replay {
   ReplayStep blast(int mover, const LogEntry& e, bool by_claim, bool own);
 
   std::vector<std::string> names_;
-  uint64_t name_hashes_[MAX_PLAYERS] = {};  // of names_, slot by slot
   int hidden_[PLAYER_SLOTS] = {};  // mines laid and not yet set off
   int8_t previous_[BOARD_CELLS] = {};
   bool started_ = false;
