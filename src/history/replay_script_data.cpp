@@ -1,5 +1,6 @@
 #include "history/replay_script_data.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "history/replay.h"
@@ -81,11 +82,17 @@ void print_step(const LogEntry& e, const Replay& replay, bool first) {
   *to++ = is_blast(e.kind) ? '1' : '0';
   const int8_t* before = replay.previous_board();
   const int8_t* after = replay.board();
-  // A step changes few cells: whole rows that stay are passed over at once.
+  // A step changes few cells: eight that stay are passed over at once.
+  constexpr int WORD = 8;
   for (int i = 0; i < BOARD_CELLS; ++i) {
-    if (i % BOARD_SIZE == 0 && std::memcmp(before + i, after + i, BOARD_SIZE) == 0) {
-      i += BOARD_SIZE - 1;
-      continue;
+    if (i % WORD == 0 && i + WORD <= BOARD_CELLS) {
+      uint64_t a, b;
+      std::memcpy(&a, before + i, WORD);
+      std::memcpy(&b, after + i, WORD);
+      if (a == b) {
+        i += WORD - 1;
+        continue;
+      }
     }
     if (before[i] == after[i]) continue;
     *to++ = ',';

@@ -11,10 +11,10 @@
 
 namespace {
 
-// What out_player_text writes into the page for `text`.
-std::string written_player_text(std::string_view text) {
+// What a writer of the page (out_player_text, out_html_txt, ...) writes for `text`.
+std::string written(void (*writer)(std::string_view), std::string_view text) {
   page_output::buffered = 0;
-  out_player_text(text);
+  writer(text);
   std::string s(page_output::buffer, page_output::buffered);
   page_output::buffered = 0;
   return s;
@@ -67,7 +67,7 @@ TEST(HtmlPlayerText, KeepsWellFormedNumericReferencesAndEscapesTheRest) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(html_player_text(c.in), c.out) << c.in;
-    EXPECT_EQ(written_player_text(c.in), c.out) << c.in;
+    EXPECT_EQ(written(out_player_text, c.in), c.out) << c.in;
   }
 }
 
@@ -97,7 +97,9 @@ TEST(HtmlPlayerText, AnyOtherTextIsEscapedAsHtmlTxtDoes) {
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
   EXPECT_EQ(html_player_text(all), html_txt(all));
   EXPECT_EQ(html_player_text(all + "&#" + all), html_txt(all + "&#" + all));
-  EXPECT_EQ(written_player_text(all + "&#65;" + all), html_txt(all) + "&#65;" + html_txt(all));
+  EXPECT_EQ(written(out_player_text, all + "&#65;" + all), html_txt(all) + "&#65;" + html_txt(all));
+  for (auto writer : {out_html_txt, out_html_attr})
+    EXPECT_EQ(written(writer, all + "&#65;" + all), html_txt(all + "&#65;" + all));
 }
 
 }  // namespace
