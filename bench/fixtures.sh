@@ -170,13 +170,15 @@ post_case() {  # name site body expected...
 # directory, environment and body, the same files restored, and the size of
 # game.cgi's page for it.
 page_bytes() {  # case
-  local parts
+  local parts program=$game_cgi
+  if [[ $1 == history_* ]]; then program=$history_cgi; fi
   mapfile -d '' parts < <("$work/driver" -e "$1" -g "$game_cgi" -b "$work/baseline" "$work/requests.cases")
-  (cd "${parts[0]}" && env -i "${parts[@]:2}" "$game_cgi" <"${parts[1]}" | wc -c)
+  (cd "${parts[0]}" && env -i "${parts[@]:2}" "$program" <"${parts[1]}" | wc -c)
   # The files that the request changed, as they were.
   "$work/driver" -e "$1" -g "$game_cgi" -b "$work/baseline" "$work/requests.cases" >/dev/null
 }
-floors=(game_page:view claim:claim mine_explodes:mine registration:registration settings_form:settings)
+floors=(game_page:view claim:claim mine_explodes:mine registration:registration settings_form:settings
+        history_list:history_list history_replay:history_replay)
 floor_args=()
 for floor in "${floors[@]}"; do floor_args+=("${floor%%:*}" "${floor#*:}" "$(page_bytes "${floor%%:*}")"); done
 LC_ALL=C awk -v program="$work/floor" -v list="${floor_args[*]}" '
@@ -189,7 +191,7 @@ LC_ALL=C awk -v program="$work/floor" -v list="${floor_args[*]}" '
       request[name], bytes[name], rest
   }
   /^case / { emit(); name = substr($0, 6); block = $0 "\n"; rest = ""; next }
-  { block = block $0 "\n"; if ($1 != "expect") rest = rest $0 "\n" }
+  { block = block $0 "\n"; if ($1 != "expect" && $1 != "program") rest = rest $0 "\n" }
   END { emit() }' "$work/requests.cases" >"$work/requests.cases.floors"
 mv "$work/requests.cases.floors" "$work/requests.cases"
 

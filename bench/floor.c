@@ -1,6 +1,7 @@
 /* The floor of a request: the system calls that game.cgi cannot do without
  * for it, and nothing else. FLOOR_REQUEST names the request (view, claim,
- * mine, registration, settings; view when unset); FLOOR_BYTES is the size
+ * mine, registration, settings, history_list, history_replay; view when
+ * unset); FLOOR_BYTES is the size
  * of its page, written in one write. The files are opened, locked, read and
  * written in the order game.cgi does, with the same calls; nothing is
  * parsed or formatted. game.cgi's distance from this program is its own
@@ -136,6 +137,38 @@ static void settings_form(size_t total) {
   memset(page, 'x', total);
 }
 
+/* A log of the history, whole, under its shared lock, in the history's
+ * 64 KiB reads. */
+static void read_log(const char *path) {
+  int fd = open_locked(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, F_RDLCK);
+  struct stat st;
+  if (fstat(fd, &st) != 0) exit(1);
+  for (off_t at = 0;;) {
+    ssize_t got = pread(fd, text, sizeof text, at);
+    if (got <= 0) break;
+    at += got;
+  }
+  close(fd);
+}
+
+/* history.cgi: the data file under a shared lock, then its template, then
+ * the current log and, for the list, every archive. */
+static void history(size_t total, int archives) {
+  int fd = open_locked("data0001.cgi", O_RDONLY | O_NOFOLLOW, F_RDLCK);
+  if (pread(fd, data, sizeof data, 0) != (ssize_t)sizeof data) exit(1);
+  read_template(archives ? "h_list.html" : "h_replay.html");
+  read_log("bbsd0001.log");
+  for (int which = 1; which <= archives; ++which) {
+    char name[32];
+    memcpy(name, "bbsd0001.log.", 13);
+    name[13] = (char)('0' + which);
+    name[14] = 0;
+    read_log(name);
+  }
+  close(fd);
+  memset(page, 'x', total);
+}
+
 int main(void) {
   const char *bytes = getenv("FLOOR_BYTES");
   const char *request = getenv("FLOOR_REQUEST");
@@ -151,6 +184,10 @@ int main(void) {
     registration(total);
   } else if (strcmp(request, "settings") == 0) {
     settings_form(total);
+  } else if (strcmp(request, "history_list") == 0) {
+    history(total, 9);
+  } else if (strcmp(request, "history_replay") == 0) {
+    history(total, 0);
   } else {
     return 2;
   }

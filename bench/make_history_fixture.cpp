@@ -80,7 +80,7 @@ bool move(Game& g, int slot) {
   const int roll = free_cells() < 40 ? static_cast<int>(g.rng() % 11) : static_cast<int>(g.rng() % 20);
   if (roll < 5 && player_table[slot].score > 0) {
     ++g.hidden[slot];
-    add(g, lay_mine_entry(context(slot, 0, 0)));
+    add(g, move_entry(MoveEvent::lay_mine, context(slot, 0, 0)));
     return true;
   }
   const int owner = 1 + static_cast<int>(g.rng() % PLAYERS);
@@ -89,13 +89,15 @@ bool move(Game& g, int slot) {
     explode(slot, owner, x, y);
     --g.hidden[owner];
     board_cell(x, y) = static_cast<int8_t>(owner == slot ? CELL_CRATER : owner);
-    add(g, owner == slot ? claim_own_mine_entry(context(slot, x, y))
-                         : claim_mine_entry(context(slot, x, y), field_text(player_table[owner].name)));
+    add(g, owner == slot ? move_entry(MoveEvent::claim_own_mine, context(slot, x, y))
+                         : move_entry(MoveEvent::claim_mine, context(slot, x, y),
+                                      {0, field_text(player_table[owner].name)}));
     return true;
   }
   if (!pick(g, [&](int cx, int cy) { return can_claim(cx, cy, slot); }, x, y)) return false;
   board_cell(x, y) = static_cast<int8_t>(slot);
-  add(g, claim_entry(context(slot, x, y), capture_all(x, y, slot)));
+  const int captured = capture_all(x, y, slot);
+  add(g, move_entry(MoveEvent::claim, context(slot, x, y), {captured, {}}));
   return true;
 }
 

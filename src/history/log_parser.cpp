@@ -1,5 +1,7 @@
 #include "history/log_entry.h"
 
+#include <cstring>
+
 namespace {
 
 // The entries' fixed words, EUC-JP, as the game writes them.
@@ -33,7 +35,8 @@ std::size_t char_size(unsigned char lead) {
 std::size_t find_aligned(std::string_view text, std::string_view needle) {
   for (std::size_t i = 0; i + needle.size() <= text.size();
        i += char_size(static_cast<unsigned char>(text[i]))) {
-    if (text.compare(i, needle.size(), needle) == 0) return i;
+    // The first byte alone rules out nearly every place, without a call.
+    if (text[i] == needle[0] && std::memcmp(text.data() + i, needle.data(), needle.size()) == 0) return i;
   }
   return std::string_view::npos;
 }
@@ -42,16 +45,13 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // "MM/DD HH:MM", digits where digits stand.
 bool move_time(std::string_view t) {
-  if (t.size() != MOVE_TIME_SIZE) return false;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const char want = i == 2 ? '/' : i == 5 ? ' ' : i == 8 ? ':' : '0';
-    if (want == '0' ? !digit(t[i]) : t[i] != want) return false;
-  }
-  return true;
+  return t.size() == MOVE_TIME_SIZE && digit(t[0]) && digit(t[1]) && t[2] == '/' && digit(t[3]) &&
+         digit(t[4]) && t[5] == ' ' && digit(t[6]) && digit(t[7]) && t[8] == ':' && digit(t[9]) &&
+         digit(t[10]);
 }
 
 bool take(std::string_view& s, std::string_view prefix) {
-  if (s.substr(0, prefix.size()) != prefix) return false;
+  if (!s.starts_with(prefix)) return false;
   s.remove_prefix(prefix.size());
   return true;
 }
@@ -67,11 +67,22 @@ bool take_number(std::string_view& s, std::size_t min, std::size_t max, int& val
   return true;
 }
 
-// A coordinate as "%02u" prints 1..15.
-bool take_coordinate(std::string_view& s, std::string_view label, int& zero_based) {
-  int v = 0;
-  if (!take(s, label) || !take_number(s, 2, 2, v) || v < 1 || v > 15) return false;
+// A coordinate as "%02u" prints 1..15, its two digits at `at`.
+bool coordinate(std::string_view s, std::size_t at, int& zero_based) {
+  if (!digit(s[at]) || !digit(s[at + 1])) return false;
+  const int v = (s[at] - '0') * 10 + (s[at + 1] - '0');
+  if (v < 1 || v > 15) return false;
   zero_based = v - 1;
+  return true;
+}
+
+// "x:XX y:YY ": a move's cell, in the fixed places the game prints it.
+bool take_cell(std::string_view& s, int& x, int& y) {
+  constexpr std::size_t CELL_TEXT_SIZE = 10;
+  if (s.size() < CELL_TEXT_SIZE || s[0] != 'x' || s[1] != ':' || s[4] != ' ' || s[5] != 'y' ||
+      s[6] != ':' || s[9] != ' ' || !coordinate(s, 2, x) || !coordinate(s, 7, y))
+    return false;
+  s.remove_prefix(CELL_TEXT_SIZE);
   return true;
 }
 
@@ -130,8 +141,7 @@ bool LogParser::parse_move_header(std::string_view text, LogEntry& e) {
     e.kind = EntryKind::lay_mine;
     return take(s, HOST);
   }
-  return take_coordinate(s, "x:", e.x) && take_coordinate(s, " y:", e.y) && take(s, " ") &&
-         parse_cell_event(s, e);
+  return take_cell(s, e.x, e.y) && parse_cell_event(s, e);
 }
 
 void LogParser::emit(LogEntry& e) {
@@ -209,6 +219,12 @@ void LogParser::feed(std::string_view bytes) {
   while (!bytes.empty() && !stopped_) {
     std::size_t nl = bytes.find('\n');
     std::string_view piece = bytes.substr(0, nl);
+    if (nl != std::string_view::npos && pending_.empty() && !overlong_ && piece.size() <= LOG_LINE_MAX) {
+      // A whole line in this piece is read where it lies, not copied.
+      bytes.remove_prefix(nl + 1);
+      line(piece);
+      continue;
+    }
     if (!overlong_ && pending_.size() + piece.size() <= LOG_LINE_MAX) {
       pending_.append(piece);
     } else {

@@ -20,8 +20,14 @@ Replay::Replay(int mine_range) {
 }
 
 int Replay::slot_of(std::string_view name, bool may_add) {
-  for (std::size_t i = 0; i < names_.size(); ++i)
-    if (names_[i] == name) return static_cast<int>(i) + 1;
+  // Players' names often share their length and their first bytes
+  // ("プレイヤー01"): the last byte rules out most of them before a compare.
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    const std::string& n = names_[i];
+    if (n.size() == name.size() &&
+        (n.empty() || (n.back() == name.back() && std::memcmp(n.data(), name.data(), n.size()) == 0)))
+      return static_cast<int>(i) + 1;
+  }
   if (!may_add || names_.size() >= MAX_PLAYERS) return 0;
   names_.emplace_back(name);
   game_header.player_count = static_cast<int32_t>(names_.size());

@@ -61,8 +61,6 @@ void replay_whole(ReplayView& v, const GameSnapshot& snapshot, std::optional<lon
     std::memcpy(v.board, replay.board(), sizeof v.board);
     std::memcpy(v.before, replay.previous_board(), sizeof v.before);
     v.entry.keep(e);
-    v.cells.clear();
-    for (std::size_t i = 1; i <= replay.names().size(); ++i) v.cells.push_back(replay.cells_of(static_cast<int>(i)));
   });
   if (!stream_game_log(v.log, parser) && v.fault == ReplayFault::none) {
     v.fault = ReplayFault::damaged;
@@ -71,7 +69,10 @@ void replay_whole(ReplayView& v, const GameSnapshot& snapshot, std::optional<lon
   }
   v.names = replay.names();
   v.icons = icons_for(v.names, snapshot, v.which == 0);
-  v.cells.resize(v.names.size(), 0);
+  // Counted once, from the kept board of the step, not after every step.
+  v.cells.assign(v.names.size(), 0);
+  for (int8_t code : v.board)
+    if (is_player_cell(code) && static_cast<std::size_t>(code) <= v.cells.size()) ++v.cells[code - 1];
   if (v.which == 0 && v.fault == ReplayFault::none && v.last_good > 0) {
     v.board_checked = true;
     v.differing_cell =
@@ -96,7 +97,7 @@ void print_cell_alt(const ReplayView& v, int x, int y, int code) {
   out(H_ROW);
   out(" ");
   if (is_player_cell(code) && static_cast<std::size_t>(code) <= v.names.size())
-    out_html_attr(v.names[code - 1]);
+    out_player_text(v.names[code - 1]);  // as the standings show it
   else if (code == CELL_START)
     out(H_CELL_START);
   else if (code == CELL_CRATER)

@@ -18,6 +18,9 @@
 void print_replay_script_data(const GameLog& log, int mine_range, std::size_t last_good, long long step,
                               const std::vector<std::string>& names, const std::vector<int>& icons);
 
-// A JSON string for script data: quotes, backslashes, control characters
-// and < > & ' as \u escapes; EUC-JP bytes as they are.
-void out_script_string(std::string_view text);
+// A name or comment as a JSON string for script data, read by the script as
+// the page shows it: a numeric character reference that html_player_text
+// keeps as its character (a \u escape, a surrogate pair above U+FFFF);
+// quotes, backslashes, control characters and < > & ' as \u escapes, so an
+// escaped reference stays text; EUC-JP bytes as they are.
+void out_script_player_text(std::string_view text);

@@ -38,10 +38,10 @@ bool shown_as_character(uint32_t cp) {
   return !control && !surrogate && cp <= MAX_CODE_POINT;
 }
 
-// The length of the numeric character reference that `text` begins with, or
-// 0 when it begins with none that is kept.
-std::size_t kept_reference_length(std::string_view text) {
-  if (text.size() < 4 || text[0] != '&' || text[1] != '#') return 0;
+}  // namespace
+
+KeptReference kept_reference(std::string_view text) {
+  if (text.size() < 4 || text[0] != '&' || text[1] != '#') return {};
   std::size_t i = 2;
   uint32_t base = 10;
   if (text[i] == 'x' || text[i] == 'X') {
@@ -55,11 +55,10 @@ std::size_t kept_reference_length(std::string_view text) {
     // digits overflows it, and it is refused below.
     if (value <= MAX_CODE_POINT) value = value * base + static_cast<uint32_t>(d);
   }
-  if (i == first_digit || i == text.size() || text[i] != ';') return 0;
-  return shown_as_character(value) ? i + 1 : 0;
+  if (i == first_digit || i == text.size() || text[i] != ';') return {};
+  if (!shown_as_character(value)) return {};
+  return {i + 1, value};
 }
-
-}  // namespace
 
 std::string html_txt(std::string_view text) { return escape_markup(text); }
 std::string html_attr(std::string_view text) { return escape_markup(text); }
@@ -68,7 +67,7 @@ std::string html_player_text(std::string_view text) {
   std::string s;
   s.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    if (std::size_t n = kept_reference_length(text.substr(i)); n > 0) {
+    if (std::size_t n = kept_reference(text.substr(i)).length; n > 0) {
       s.append(text.substr(i, n));
       i += n;
     } else {

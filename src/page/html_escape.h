@@ -2,6 +2,8 @@
 // Escaping by context. Both contexts escape the same five characters today;
 // the names say where the text goes.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,3 +17,12 @@ std::string html_attr(std::string_view text);  // inside a quoted attribute valu
 // browser sends a character that EUC-JP lacks, and the page shows it as that
 // character.
 std::string html_player_text(std::string_view text);
+
+// The numeric character reference that `text` begins with, when
+// html_player_text keeps it: its length in bytes and its code point; length
+// 0 when `text` begins with none that is kept.
+struct KeptReference {
+  std::size_t length = 0;
+  uint32_t code_point = 0;
+};
+KeptReference kept_reference(std::string_view text);

@@ -17,7 +17,9 @@ const siteDir = fs.mkdtempSync(path.join(os.tmpdir(), "game-history-"));
 const ADMIN = { pass: "admin-pass", mail: "admin@example.com" };
 const A = { name: "山田太郎", pass: "yamada-pass", icon: 1 };
 const B = { name: "佐藤花子", pass: "sato-pass", icon: 2 };
-const C = { name: "ゆき", pass: "yuki-pass", icon: 3 };
+// A character that EUC-JP lacks: the browser sends it as "&#128512;", and
+// the pages show it as the character.
+const C = { name: "ゆき😀", pass: "yuki-pass", icon: 3 };
 // The moves, counted from 1: the log's entries 2 to 9 after the start.
 const MOVES = [
   [A, 0, 7, 7], [B, 0, 9, 9], [C, 0, 5, 8],
@@ -169,6 +171,27 @@ test("the history of a game played in the browser", async (t) => {
       assert.match(await stepText(other), /^6手目/);
       await fresh.close();
     }
+  });
+
+  await t.test("the script shows every name as the page does, step by step", async () => {
+    const plain = await browser.newContext({ ...DESK, javaScriptEnabled: false });
+    const server = await plain.newPage();
+    const texts = async (p) => ({
+      standings: await p.locator("#standings-rows").innerText(),
+      alts: await p.locator("#board img").evaluateAll((imgs) => imgs.map((img) => img.alt)),
+    });
+    await page.locator("body").press("Home");
+    await expectStep(page, 1);
+    for (let n = 2; n <= LAST; n++) {  // C's claim at step 4 changes the standings
+      await page.locator("body").press("ArrowRight");
+      await expectStep(page, n);
+      await server.goto(`${base}/history.cgi?log=1&game=0&move=${n}`);
+      assert.deepEqual(await texts(page), await texts(server), `step ${n}`);
+    }
+    const shown = await texts(page);
+    assert.match(shown.standings, /ゆき😀/);
+    assert.ok(shown.alts.some((alt) => alt.endsWith(" ゆき😀")), "the alt text of C's cell");
+    await plain.close();
   });
 
   await t.test("on a 360-pixel phone the board fits, taps step, nothing scrolls sideways", async () => {

@@ -106,6 +106,35 @@ TEST_F(DamagedLog, MarkupInALogShowsAsTextAndTheHostNever) {
   EXPECT_NE(page.find("\\u003cscript\\u003ealert(1)\\u003c/script\\u003e", data), std::string::npos);
 }
 
+// The script redraws names from its data: each must read there as the page
+// shows it. A reference that the page shows as its character goes as that
+// character; one that the page escapes stays text.
+TEST_F(DamagedLog, ScriptDataNamesReadAsThePageShowsThem) {
+  struct NameCase {
+    std::string name;
+    std::string on_page;    // in the standings and in the cell's alt text
+    std::string in_script;  // the JSON string's contents
+  };
+  const NameCase cases[] = {
+      {euc(u8"ゆき") + "&#128512;", euc(u8"ゆき") + "&#128512;", euc(u8"ゆき") + "\\ud83d\\ude00"},
+      {"a&#x263A;b&#9731;", "a&#x263A;b&#9731;", "a\\u263ab\\u2603"},
+      {"&#x3C;b&#62;", "&#x3C;b&#62;", "\\u003cb\\u003e"},  // shown as "<b>", as text
+      {"n&#0;&#xD800;&#1114112;&#12", "n&amp;#0;&amp;#xD800;&amp;#1114112;&amp;#12",
+       "n\\u0026#0;\\u0026#xD800;\\u0026#1114112;\\u0026#12"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.write_file("bbsd0001.log", start() + claim(7, 7, 0, "taro") + claim(5, 8, 0, c.name));
+    const std::string page = replay();
+    EXPECT_NE(page.find("<td>" + c.on_page + "</td>"), std::string::npos) << "standings";
+    EXPECT_NE(page.find(" " + c.on_page + "\""), std::string::npos) << "alt text of its cell";
+    const std::size_t data = page.find("<script id=\"replay-data\"");
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_NE(page.find("\"names\":[\"taro\",\"" + c.in_script + "\"]", data), std::string::npos)
+        << page.substr(data, 300);
+  }
+}
+
 // The parser is pure over bytes: fed one byte at a time it finds what it
 // finds in one piece.
 TEST(LogParserPieces, ByteByByteGivesTheSameEntries) {

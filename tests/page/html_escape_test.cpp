@@ -2,6 +2,7 @@
 // printable code point is kept, everything else escaped as html_txt does.
 
 #include "page/html_escape.h"
+#include "page/output.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,15 @@
 #include <string>
 
 namespace {
+
+// What a writer of the page (out_player_text, out_html_txt, ...) writes for `text`.
+std::string written(void (*writer)(std::string_view), std::string_view text) {
+  page_output::buffered = 0;
+  writer(text);
+  std::string s(page_output::buffer, page_output::buffered);
+  page_output::buffered = 0;
+  return s;
+}
 
 TEST(HtmlPlayerText, KeepsWellFormedNumericReferencesAndEscapesTheRest) {
   const struct {
@@ -55,7 +65,10 @@ TEST(HtmlPlayerText, KeepsWellFormedNumericReferencesAndEscapesTheRest) {
       {"&#&#65;", "&amp;#&#65;"},
       {"&#65;;", "&#65;;"},
   };
-  for (const auto& c : cases) EXPECT_EQ(html_player_text(c.in), c.out) << c.in;
+  for (const auto& c : cases) {
+    EXPECT_EQ(html_player_text(c.in), c.out) << c.in;
+    EXPECT_EQ(written(out_player_text, c.in), c.out) << c.in;
+  }
 }
 
 // The code points around every border of what is kept, in both forms.
@@ -84,6 +97,9 @@ TEST(HtmlPlayerText, AnyOtherTextIsEscapedAsHtmlTxtDoes) {
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
   EXPECT_EQ(html_player_text(all), html_txt(all));
   EXPECT_EQ(html_player_text(all + "&#" + all), html_txt(all + "&#" + all));
+  EXPECT_EQ(written(out_player_text, all + "&#65;" + all), html_txt(all) + "&#65;" + html_txt(all));
+  for (auto writer : {out_html_txt, out_html_attr})
+    EXPECT_EQ(written(writer, all + "&#65;" + all), html_txt(all + "&#65;" + all));
 }
 
 }  // namespace
