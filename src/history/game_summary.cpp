@@ -4,15 +4,7 @@ GameSummary summarize_game(const GameLog& log, int mine_range) {
   GameSummary s;
   Replay replay(mine_range);
   LogParser parser([&](const LogEntry& e) {
-    if (s.fault != ReplayFault::none) return;
-    ReplayStep step = replay.apply(e);
-    if (step.fault != ReplayFault::none) {
-      s.fault = step.fault;
-      s.fault_entry = e.number;
-      s.damage = e.damage;
-      s.replayed_count = step.replayed_count;
-      return;
-    }
+    if (s.stop.stopped() || s.stop.note(replay.apply(e), e)) return;
     ++s.entries;
     if (e.kind == EntryKind::start) s.start_time = e.time;
     if (e.kind == EntryKind::end) s.ended = true;

@@ -16,11 +16,7 @@ struct GameSummary {
   std::size_t entries = 0; // entries replayed, the start and end included
   std::vector<std::string> names;
   std::vector<int> cells;  // each name's cells after the last good step
-  // Where the replay stopped, when it did.
-  std::size_t fault_entry = 0;
-  ReplayFault fault = ReplayFault::none;
-  DamageKind damage = DamageKind::none;
-  int replayed_count = 0;
+  ReplayStop stop;
   bool read_failed = false;
 };
 

@@ -141,13 +141,13 @@ void print_entry_text(const LogEntry& e) {
   out("\xa1\xd7");  // 」
 }
 
-void print_fault_text(std::size_t number, ReplayFault fault, DamageKind damage, int replayed_count) {
-  out_decimal(static_cast<long long>(number));
+void print_fault_text(const ReplayStop& stop) {
+  out_decimal(static_cast<long long>(stop.entry));
   out(H_STOPPED_AT);
-  switch (fault) {
+  switch (stop.fault) {
     case ReplayFault::damaged:
-      out(damage == DamageKind::line_too_long ? H_F_LINE_TOO_LONG
-          : damage == DamageKind::cut_short   ? H_F_CUT_SHORT
+      out(stop.damage == DamageKind::line_too_long ? H_F_LINE_TOO_LONG
+          : stop.damage == DamageKind::cut_short   ? H_F_CUT_SHORT
                                               : H_F_DAMAGED);
       break;
     case ReplayFault::no_start: out(H_F_NO_START); break;
@@ -160,7 +160,7 @@ void print_fault_text(std::size_t number, ReplayFault fault, DamageKind damage, 
     case ReplayFault::no_own_cell: out(H_F_NO_OWN_CELL); break;
     case ReplayFault::count_differs:
       out(H_F_COUNT_DIFFERS);
-      out_decimal(replayed_count);
+      out_decimal(stop.replayed_count);
       break;
     case ReplayFault::too_many_players: out(H_F_TOO_MANY); break;
     case ReplayFault::none: break;

@@ -33,8 +33,8 @@ struct KeptEntry {
 // What happened in the entry, as element content: names and comments as
 // player text, never the host.
 void print_entry_text(const LogEntry& e);
-// Why the replay stopped at entry `number`.
-void print_fault_text(std::size_t number, ReplayFault fault, DamageKind damage, int replayed_count);
+// Why the replay stopped, and at which entry.
+void print_fault_text(const ReplayStop& stop);
 
 struct Standing {
   std::string name;

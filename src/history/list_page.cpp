@@ -78,9 +78,9 @@ void print_summary(const ListPage& page, int which, const GameSummary& s) {
   out(H_PLAYERS_UNIT);
   out("</dd>\n</dl>\n");
   print_standings(s, icons_for(s.names, *page.snapshot, which == 0));
-  if (s.fault != ReplayFault::none) {
+  if (s.stop.stopped()) {
     out("<p class=\"check bad\">");
-    print_fault_text(s.fault_entry, s.fault, s.damage, s.replayed_count);
+    print_fault_text(s.stop);
     out("</p>\n");
   }
   out("<p><a href=\"");

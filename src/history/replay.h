@@ -9,6 +9,7 @@
 // The replay works on the process-wide board (store/game_state.h), which
 // the rules read; one replay at a time.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,22 @@ enum class ReplayFault {
 struct ReplayStep {
   ReplayFault fault = ReplayFault::none;
   int replayed_count = 0;  // the count the rules gave, for count_differs
+};
+
+// Where and why a replay stopped: the first entry that did not check out.
+struct ReplayStop {
+  std::size_t entry = 0;  // 0 while the replay goes on
+  ReplayFault fault = ReplayFault::none;
+  DamageKind damage = DamageKind::none;
+  int replayed_count = 0;
+
+  bool stopped() const { return fault != ReplayFault::none; }
+  // Keeps the step's fault, if it has one; true when the replay stops at e.
+  bool note(const ReplayStep& step, const LogEntry& e) {
+    if (step.fault == ReplayFault::none) return false;
+    *this = {e.number, step.fault, e.damage, step.replayed_count};
+    return true;
+  }
 };
 
 class Replay {

@@ -27,10 +27,7 @@ struct ReplayView {
   int which = 0;
   long long step = 0;          // the step shown; 0 when the log has none
   std::size_t last_good = 0;   // the last entry that replayed
-  std::size_t fault_entry = 0; // where the replay stopped, 0 when it did not
-  ReplayFault fault = ReplayFault::none;
-  DamageKind damage = DamageKind::none;
-  int replayed_count = 0;
+  ReplayStop stop;
   int8_t board[BOARD_CELLS] = {};   // at the step
   int8_t before[BOARD_CELLS] = {};  // at the step before it
   KeptEntry entry;                  // the step's entry
@@ -46,15 +43,7 @@ struct ReplayView {
 void replay_whole(ReplayView& v, const GameSnapshot& snapshot, std::optional<long long> wanted) {
   Replay replay(snapshot.mine_range);
   LogParser parser([&](const LogEntry& e) {
-    if (v.fault != ReplayFault::none) return;
-    ReplayStep step = replay.apply(e);
-    if (step.fault != ReplayFault::none) {
-      v.fault = step.fault;
-      v.fault_entry = e.number;
-      v.damage = e.damage;
-      v.replayed_count = step.replayed_count;
-      return;
-    }
+    if (v.stop.stopped() || v.stop.note(replay.apply(e), e)) return;
     v.last_good = e.number;
     if (wanted && *wanted != static_cast<long long>(e.number)) return;
     v.step = static_cast<long long>(e.number);
@@ -62,18 +51,15 @@ void replay_whole(ReplayView& v, const GameSnapshot& snapshot, std::optional<lon
     std::memcpy(v.before, replay.previous_board(), sizeof v.before);
     v.entry.keep(e);
   });
-  if (!stream_game_log(v.log, parser) && v.fault == ReplayFault::none) {
-    v.fault = ReplayFault::damaged;
-    v.fault_entry = v.last_good + 1;
-    v.damage = DamageKind::cut_short;
-  }
+  if (!stream_game_log(v.log, parser) && !v.stop.stopped())
+    v.stop = {v.last_good + 1, ReplayFault::damaged, DamageKind::cut_short, 0};
   v.names = replay.names();
   v.icons = icons_for(v.names, snapshot, v.which == 0);
   // Counted once, from the kept board of the step, not after every step.
   v.cells.assign(v.names.size(), 0);
   for (int8_t code : v.board)
     if (is_player_cell(code) && static_cast<std::size_t>(code) <= v.cells.size()) ++v.cells[code - 1];
-  if (v.which == 0 && v.fault == ReplayFault::none && v.last_good > 0) {
+  if (v.which == 0 && !v.stop.stopped() && v.last_good > 0) {
     v.board_checked = true;
     v.differing_cell =
         first_differing_cell(snapshot.board, snapshot.names, replay.board(), replay.names());
@@ -113,39 +99,28 @@ const char* cell_mark(const ReplayView& v, int x, int y) {
   return blast_kind(v.entry.kind) ? "blasted" : "captured";
 }
 
-// The board as the game page draws it, with no clickable cell; the step's
-// cell and the cells it changed carry a class.
+// One cell of the replayed board: the step's cell and the cells it changed
+// carry a class.
+void print_replay_cell(const ReplayView& v, int x, int y) {
+  const int code = v.board[x * BOARD_SIZE + y];
+  out("<td><img id=\"c");
+  out_decimal(x * BOARD_SIZE + y);
+  out("\" src=\"");
+  print_image_path(image_of(v, code));
+  out("\" width=\"32\" height=\"32\" alt=\"");
+  print_cell_alt(v, x, y, code);
+  out("\"");
+  if (const char* mark = cell_mark(v, x, y)) {
+    out(" class=\"");
+    out(mark);
+    out("\"");
+  }
+  out("></td>\n");
+}
+
+// The board as the game page draws it, with no clickable cell.
 void print_replay_board(const ReplayView& v) {
-  out("<table cellspacing=\"0\" cellpadding=\"0\">\n<tr align=\"center\"><td></td>");
-  for (int column = 1; column <= BOARD_SIZE; ++column) {
-    out("<td><font size=\"1\">");
-    out_decimal(column);
-    out("</font></td>");
-  }
-  out("</tr>\n");
-  for (int y = 0; y < BOARD_SIZE; ++y) {
-    out("<tr>\n<td valign=\"middle\"><font size=\"1\">");
-    out_decimal(y + 1);
-    out("</font></td>\n");
-    for (int x = 0; x < BOARD_SIZE; ++x) {
-      const int code = v.board[x * BOARD_SIZE + y];
-      out("<td><img id=\"c");
-      out_decimal(x * BOARD_SIZE + y);
-      out("\" src=\"");
-      print_image_path(image_of(v, code));
-      out("\" width=\"32\" height=\"32\" alt=\"");
-      print_cell_alt(v, x, y, code);
-      out("\"");
-      if (const char* mark = cell_mark(v, x, y)) {
-        out(" class=\"");
-        out(mark);
-        out("\"");
-      }
-      out("></td>\n");
-    }
-    out("</tr>\n");
-  }
-  out("</table>\n");
+  print_board_frame([&v](int x, int y) { print_replay_cell(v, x, y); });
 }
 
 void print_standings_table(const ReplayView& v) {
@@ -193,9 +168,9 @@ void print_step_text(const ReplayView& v) {
 }
 
 void print_check(const ReplayView& v) {
-  if (v.fault != ReplayFault::none) {
+  if (v.stop.stopped()) {
     out("<p class=\"check bad\">");
-    print_fault_text(v.fault_entry, v.fault, v.damage, v.replayed_count);
+    print_fault_text(v.stop);
     out("</p>\n");
     return;
   }

@@ -52,7 +52,7 @@ int cell_image(int code) {
   return IMAGE_EMPTY;
 }
 
-void print_board(int clickable) {
+void print_board_frame(const std::function<void(int x, int y)>& print_cell) {
   out("<table cellspacing=\"0\" cellpadding=\"0\">\n<tr align=\"center\"><td></td>");
   for (int column = 1; column <= BOARD_SIZE; ++column) {
     out("<td><font size=\"1\">");
@@ -64,8 +64,12 @@ void print_board(int clickable) {
     out("<tr>\n<td valign=\"middle\"><font size=\"1\">");
     out_decimal(y + 1);
     out("</font></td>\n");
-    for (int x = 0; x < BOARD_SIZE; ++x) print_cell(x, y, clickable != 0);
+    for (int x = 0; x < BOARD_SIZE; ++x) print_cell(x, y);
     out("</tr>\n");
   }
   out("</table>\n");
+}
+
+void print_board(int clickable) {
+  print_board_frame([clickable](int x, int y) { print_cell(x, y, clickable != 0); });
 }
