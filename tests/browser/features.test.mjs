@@ -117,14 +117,14 @@ after(async () => {
 // Opens the page (the game page from the installed template, the others
 // from the bytes given) and reports which features work and what the
 // console said.
-async function visit(spec, bytes) {
+async function visit(pageCase, bytes) {
   const page = await context.newPage(), errors = [];
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
   page.on("pageerror", (e) => errors.push(String(e)));
-  const installed = path.join(siteDir, "htdocs", spec.template);
+  const installed = path.join(siteDir, "htdocs", pageCase.template);
   const original = fs.readFileSync(installed);
   try {
-    if (spec.kind === "view") {
+    if (pageCase.kind === "view") {
       fs.writeFileSync(installed, bytes);
       await page.goto(`${base}/game.cgi?log=1`);
       await page.evaluate(() => {
@@ -137,12 +137,12 @@ async function visit(spec, bytes) {
       await fetched;
       await page.waitForTimeout(300);
     } else {
-      const address = `${base}/preview-${spec.template}`;
+      const address = `${base}/preview-${pageCase.template}`;
       await page.route(address, (route) => route.fulfill({ body: bytes, contentType: "text/html; charset=EUC-JP" }));
       await page.goto(address);
     }
     const working = {};
-    for (const f of FEATURES) if (!f.page || f.page === spec.kind) working[f.name] = await page.evaluate(f.check).catch(() => false);
+    for (const f of FEATURES) if (!f.page || f.page === pageCase.kind) working[f.name] = await page.evaluate(f.check).catch(() => false);
     return { working, errors };
   } finally {
     fs.writeFileSync(installed, original);
@@ -151,22 +151,22 @@ async function visit(spec, bytes) {
 }
 
 test("every template works with each of the script's elements taken out", async (t) => {
-  for (const spec of PAGES) {
-    await t.test(spec.template, async () => {
-      const template = spec.answer ? await spec.answer() : fs.readFileSync(path.join(repo, "site", spec.template));
+  for (const pageCase of PAGES) {
+    await t.test(pageCase.template, async () => {
+      const template = pageCase.answer ? await pageCase.answer() : fs.readFileSync(path.join(repo, "site", pageCase.template));
       const title = (b) => /<title>(.*?)<\/title>/.exec(b.toString("latin1"))[1];
-      assert.equal(title(template), title(fs.readFileSync(path.join(repo, "site", spec.template))), "the page comes from its template");
-      const full = await visit(spec, template);
-      assert.deepEqual(full.errors, [], `${spec.template} as shipped: console errors`);
-      for (const [name, ok] of Object.entries(full.working)) assert.ok(ok, `${spec.template} as shipped: ${name}`);
+      assert.equal(title(template), title(fs.readFileSync(path.join(repo, "site", pageCase.template))), "the page comes from its template");
+      const full = await visit(pageCase, template);
+      assert.deepEqual(full.errors, [], `${pageCase.template} as shipped: console errors`);
+      for (const [name, ok] of Object.entries(full.working)) assert.ok(ok, `${pageCase.template} as shipped: ${name}`);
       for (const id of OPTIONAL) {
         const cut = withoutElement(template, id);
         if (!cut) continue;
-        const { working, errors } = await visit(spec, cut);
-        assert.deepEqual(errors, [], `${spec.template} without #${id}: console errors`);
+        const { working, errors } = await visit(pageCase, cut);
+        assert.deepEqual(errors, [], `${pageCase.template} without #${id}: console errors`);
         for (const f of FEATURES) {
           if (!(f.name in working) || f.needs.includes(id) || !full.working[f.name]) continue;
-          assert.ok(working[f.name], `${spec.template} without #${id}: ${f.name} stopped working`);
+          assert.ok(working[f.name], `${pageCase.template} without #${id}: ${f.name} stopped working`);
         }
       }
     });

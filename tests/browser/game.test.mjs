@@ -6,7 +6,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { servedSite, shots } from "./site.mjs";
+import { fillCreationPage, servedSite, shots } from "./site.mjs";
 
 
 const ADMIN = { pass: "admin-pass", mail: "admin@example.com" };
@@ -75,16 +75,7 @@ after(() => site?.close());
 
 test("a game played in the browser", async (t) => {
   await t.test("the creation page creates the game with a start in the past", async () => {
-    await page.goto(`${base}/create.html`);
-    const start = new Date(Date.now() - 2 * 24 * 3600 * 1000);
-    await page.getByLabel("管理者パスワード").fill(ADMIN.pass);
-    await page.getByLabel("パスワード(確認)").fill(ADMIN.pass);
-    await page.getByLabel("ホームページ").fill("http://127.0.0.1/");
-    await page.getByLabel("メールアドレス").fill(ADMIN.mail);
-    const date = { 年: start.getFullYear(), 月: start.getMonth() + 1, 日: start.getDate(), 時: 9, 分: 0 };
-    for (const [label, value] of Object.entries(date)) await page.getByLabel(label, { exact: true }).fill(String(value));
-    await page.getByLabel("1ターンの長さ").fill("10");
-    await page.getByLabel("地雷の爆破範囲").fill("2");
+    await fillCreationPage(page, base, ADMIN, 2);
     await shot("01-create");
     await page.getByRole("button", { name: "ゲームを作成する" }).click();
     assert.match(await page.locator("main").innerText(), /ゲームを作成しました/);

@@ -10,7 +10,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
-import { CHROMIUM_ARGS, assertAccessible, chromiumPath, freePort, repo, startServer, stopServer } from "./site.mjs";
+import { CHROMIUM_ARGS, assertAccessible, chromiumPath, fillCreationPage, freePort, repo, startServer, stopServer } from "./site.mjs";
 
 const shots = path.join(repo, "test-output", "browser");
 const siteDir = fs.mkdtempSync(path.join(os.tmpdir(), "game-history-"));
@@ -39,16 +39,7 @@ async function shot(page, name) {
 }
 
 async function playGame(page) {
-  await page.goto(`${base}/create.html`);
-  const start = new Date(Date.now() - 24 * 3600 * 1000);
-  await page.getByLabel("管理者パスワード").fill(ADMIN.pass);
-  await page.getByLabel("パスワード(確認)").fill(ADMIN.pass);
-  await page.getByLabel("ホームページ").fill("http://127.0.0.1/");
-  await page.getByLabel("メールアドレス").fill(ADMIN.mail);
-  const date = { 年: start.getFullYear(), 月: start.getMonth() + 1, 日: start.getDate(), 時: 9, 分: 0 };
-  for (const [label, value] of Object.entries(date)) await page.getByLabel(label, { exact: true }).fill(String(value));
-  await page.getByLabel("1ターンの長さ").fill("10");
-  await page.getByLabel("地雷の爆破範囲").fill("2");
+  await fillCreationPage(page, base, ADMIN, 1);
   await page.getByRole("button", { name: "ゲームを作成する" }).click();
   assert.match(await page.locator("main").innerText(), /ゲームを作成しました/);
   for (const p of [A, B, C]) {

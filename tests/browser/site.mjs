@@ -122,6 +122,22 @@ function settingsAt(start, extra = {}) {
     mine_range: "1", mine_bonus: "5", hp: "http://127.0.0.1/", mail: "admin@example.com", ...extra };
 }
 
+// Fills the creation page as a site owner does: the administrator's password
+// and mail, a start at 09:00 `daysAgo` days back, turns of 10 minutes and a
+// blast range of 2. The caller sends it.
+export async function fillCreationPage(page, base, admin, daysAgo) {
+  await page.goto(`${base}/create.html`);
+  const start = new Date(Date.now() - daysAgo * 24 * 3600 * 1000);
+  await page.getByLabel("管理者パスワード").fill(admin.pass);
+  await page.getByLabel("パスワード(確認)").fill(admin.pass);
+  await page.getByLabel("ホームページ").fill("http://127.0.0.1/");
+  await page.getByLabel("メールアドレス").fill(admin.mail);
+  const date = { 年: start.getFullYear(), 月: start.getMonth() + 1, 日: start.getDate(), 時: 9, 分: 0 };
+  for (const [label, value] of Object.entries(date)) await page.getByLabel(label, { exact: true }).fill(String(value));
+  await page.getByLabel("1ターンの長さ").fill("10");
+  await page.getByLabel("地雷の爆破範囲").fill("2");
+}
+
 // Plays a game against a site served in the zone Etc/UTC that has none yet,
 // through a real end, and answers every page type the program printed:
 // type -> { bytes, template }. Each template of htdocs gets a first line

@@ -11,6 +11,7 @@
 
 #include "store/game_state.h"
 #include "support/cgi_runner.h"
+#include "support/in_site_dir.h"
 #include "support/japanese_text.h"
 
 namespace {
@@ -21,24 +22,14 @@ const std::string END_ENTRY = euc("\nゲーム終了。\n");
 int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
 
 // Runs in a fresh directory, which holds the log of game 1, in UTC.
-class GameCycle : public ::testing::Test {
+class GameCycle : public InSiteDir {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(getcwd(previous_dir_, sizeof previous_dir_), previous_dir_);
-    ASSERT_EQ(chdir(site_.dir().c_str()), 0);
-    setenv("TZ", "UTC", 1);
-    tzset();
-    reset_game_state();
-  }
-  void TearDown() override { ASSERT_EQ(chdir(previous_dir_), 0); }
   void set_times(int64_t start, int32_t turn, int32_t end, int32_t restart) {
     game_header.start_time = static_cast<int32_t>(start);
     game_header.turn_seconds = turn;
     game_header.end_seconds = end;
     game_header.restart_seconds = restart;
   }
-  CgiSite site_;
-  char previous_dir_[4096];
 };
 
 TEST_F(GameCycle, EndGamePutsTheNextStartOnTheGridAfterOneTurnFromNow) {

@@ -161,23 +161,32 @@ void expect_log(const CgiSite& site, const std::string& name, const Pieces& piec
   }
 }
 
+// A site of the message template, an old log and a stored game whose times
+// are relative to t, a view's `view` seconds before now; answers t.
+int64_t stage_view(CgiSite& site, int64_t view, int32_t state, int64_t start, int64_t next, int64_t last) {
+  site.write_file("o_view.html", "[{message}]\n");
+  site.write_file(LOG, "old entry\n");
+  const int64_t t = now() - view;
+  craft_game(t + start, t + next, t + last, state);
+  write_game(site);
+  return t;
+}
+
+// The message the game page shows for the outcome, of the time `at`.
+std::string schedule_message(Msg msg, int64_t at) {
+  return msg == Msg::START ? start_message(at) : msg == Msg::END ? end_message(at) : "";
+}
+
 TEST(ViewSchedule, EachOutcomeActsOnTheStoredGame) {
   for (const ScheduleCase& c : SCHEDULE_CASES) {
     CgiSite site;
-    site.write_file("o_view.html", "[{message}]\n");
-    site.write_file(LOG, "old entry\n");
-    const int64_t t = now() - c.view;
-    craft_game(t + c.start, t + c.next, t + c.last, c.state);
-    write_game(site);
+    const int64_t t = stage_view(site, c.view, c.state, c.start, c.next, c.last);
 
     const int64_t before = now();
     CgiResult r = site.get("log=1");
     const int64_t after = now();
     EXPECT_EQ(r.status, 0) << c.name;
-    std::string message = c.msg == Msg::START ? start_message(t + c.msg_at)
-                          : c.msg == Msg::END ? end_message(t + c.msg_at)
-                                              : "";
-    EXPECT_EQ(page_body(r), "[" + message + "]\n" + FOOTER) << c.name;
+    EXPECT_EQ(page_body(r), "[" + schedule_message(c.msg, t + c.msg_at) + "]\n" + FOOTER) << c.name;
     EXPECT_EQ(saved(site), c.saved) << c.name;
 
     read_game(site);
@@ -221,19 +230,12 @@ TEST(ViewSchedule, AViewThatChangesNothingLeavesTheDataFileUntouched) {
   };
   for (const Case& c : cases) {
     CgiSite site;
-    site.write_file("o_view.html", "[{message}]\n");
-    site.write_file(LOG, "old entry\n");
-    const int64_t t = now() - c.view;
-    craft_game(t + c.start, t + c.next, t + c.last, c.state);
-    write_game(site);
+    const int64_t t = stage_view(site, c.view, c.state, c.start, c.next, c.last);
     const std::string before = site.read_file(DATA);
 
     CgiResult r = site.get("log=1");
     EXPECT_EQ(r.status, 0) << c.name;
-    std::string message = c.msg == Msg::START ? start_message(t + c.msg_at)
-                          : c.msg == Msg::END ? end_message(t + c.msg_at)
-                                              : "";
-    EXPECT_EQ(page_body(r), "[" + message + "]\n" + FOOTER) << c.name;
+    EXPECT_EQ(page_body(r), "[" + schedule_message(c.msg, t + c.msg_at) + "]\n" + FOOTER) << c.name;
     EXPECT_EQ(site.read_file(DATA), before) << c.name;
     EXPECT_FALSE(saved(site)) << c.name;
     EXPECT_EQ(site.read_file(LOG), "old entry\n") << c.name;

@@ -16,6 +16,7 @@
 #include "store/game_state.h"
 #include "support/cgi_runner.h"
 #include "support/game_image.h"
+#include "support/in_site_dir.h"
 #include "support/japanese_text.h"
 #include "support/utc_text.h"
 
@@ -27,18 +28,7 @@ constexpr int64_t BASE = 1800000001;
 constexpr int64_t AT_NOW = LLONG_MIN;  // last_update: the time of the view
 
 // Runs in a fresh directory, which takes the game's log, in UTC.
-class Schedule : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(getcwd(previous_dir_, sizeof previous_dir_), previous_dir_);
-    ASSERT_EQ(chdir(site_.dir().c_str()), 0);
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  void TearDown() override { ASSERT_EQ(chdir(previous_dir_), 0); }
-  CgiSite site_;
-  char previous_dir_[4096];
-};
+class Schedule : public InSiteDir {};
 
 // A game of one hour with turns of ten minutes and a start every day; times
 // relative to BASE.
