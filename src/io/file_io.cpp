@@ -58,10 +58,10 @@ std::string read_whole(int fd) {
   return read_whole(fd, error);
 }
 
-bool write_fully(int fd, const void* data, std::size_t size) {
+bool write_fully(int fd, const void* data, std::size_t size, off_t offset) {
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = write(fd, bytes, size);
+    ssize_t n = offset == AT_POSITION ? write(fd, bytes, size) : pwrite(fd, bytes, size, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) {  // no progress and no error to name
@@ -69,23 +69,7 @@ bool write_fully(int fd, const void* data, std::size_t size) {
       return false;
     }
     bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool write_fully_at(int fd, const void* data, std::size_t size, off_t offset) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = pwrite(fd, bytes, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    bytes += n;
-    offset += n;
+    if (offset != AT_POSITION) offset += n;
     size -= static_cast<std::size_t>(n);
   }
   return true;

@@ -31,7 +31,6 @@ std::size_t read_fully(int fd, void* to, std::size_t size, off_t offset = AT_POS
 std::string read_whole(int fd, int& error);
 std::string read_whole(int fd);
 
-// All `size` bytes at the position; false, with errno set, when a write fails.
-bool write_fully(int fd, const void* data, std::size_t size);
-// All `size` bytes at `offset`, the position left alone; as write_fully.
-bool write_fully_at(int fd, const void* data, std::size_t size, off_t offset);
+// All `size` bytes, at `offset` (the position left alone) or at the
+// position; false, with errno set, when a write fails.
+bool write_fully(int fd, const void* data, std::size_t size, off_t offset = AT_POSITION);

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+// The entity of one of the five markup characters; null for any other.
+const char* markup_entity(char c);
+
 std::string html_txt(std::string_view text);   // element content
 std::string html_attr(std::string_view text);  // inside a quoted attribute value
 

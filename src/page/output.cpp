@@ -12,22 +12,13 @@ namespace {
 void out_escaped(std::string_view text, bool keep_references) {
   std::size_t run = 0;  // where the bytes not yet written start
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char* entity;
-    switch (text[i]) {
-      case '&':
-        if (keep_references) {
-          if (const std::size_t n = kept_reference(text.substr(i)).length; n > 0) {
-            i += n - 1;
-            continue;
-          }
-        }
-        entity = "&amp;";
-        break;
-      case '<': entity = "&lt;"; break;
-      case '>': entity = "&gt;"; break;
-      case '"': entity = "&quot;"; break;
-      case '\'': entity = "&#39;"; break;
-      default: continue;
+    const char* entity = markup_entity(text[i]);
+    if (!entity) continue;
+    if (keep_references && text[i] == '&') {
+      if (const std::size_t n = kept_reference(text.substr(i)).length; n > 0) {
+        i += n - 1;
+        continue;
+      }
     }
     if (i > run) out(text.substr(run, i - run));
     out(entity);

@@ -69,7 +69,7 @@ int open_locked(const std::string& name, const OpenMode& m, struct stat& st, con
 // state. Rewriting bytes that were just written needs no new space.
 void put_back(const GameFile& file, std::size_t written) {
   std::size_t old = std::min(written, file.on_disk_size);
-  if (old > 0) (void)write_fully_at(file.fd, file.on_disk, old, 0);
+  if (old > 0) (void)write_fully(file.fd, file.on_disk, old, 0);
   if (written > file.on_disk_size) (void)ftruncate(file.fd, static_cast<off_t>(file.on_disk_size));
 }
 
@@ -123,7 +123,7 @@ void load_game(GameFile& file) {
 void save_game(GameFile& file) {
   uint8_t image[layout::FILE_SIZE];
   encode_game(image);
-  // One write, not write_fully_at: a write cut short is answered at once,
+  // One write, not write_fully: a write cut short is answered at once,
   // with no error text, rather than retried into a second error.
   ssize_t n = pwrite(file.fd, image, layout::FILE_SIZE, 0);
   if (n != static_cast<ssize_t>(layout::FILE_SIZE)) {
