@@ -41,8 +41,6 @@ struct SettingsPage {
   std::tm start;  // start_time in local time
 };
 
-void print_number(int value) { out_decimal(value); }
-
 struct Placeholder {
   std::string_view name;
   void (*print)(const SettingsPage& page);
@@ -54,18 +52,18 @@ constexpr Placeholder SETTINGS_PLACEHOLDERS[] = {
     // hp and mail stand inside value="..." of the template's inputs.
     {"hp", [](const SettingsPage&) { out_html_attr(field_text(game_header.hp)); }},
     {"mail", [](const SettingsPage&) { out_html_attr(field_text(player_table[0].mail)); }},
-    {"end_time", [](const SettingsPage&) { print_number(game_header.end_seconds / 3600); }},
-    {"turn_time", [](const SettingsPage&) { print_number(game_header.turn_seconds / 60); }},
-    {"nextgame", [](const SettingsPage&) { print_number(game_header.restart_seconds / 60); }},
-    {"plimit", [](const SettingsPage&) { print_number(game_header.max_players); }},
-    {"mine", [](const SettingsPage&) { print_number(game_header.mine_count); }},
-    {"mine_range", [](const SettingsPage&) { print_number(game_header.mine_range); }},
-    {"mine_bonus", [](const SettingsPage&) { print_number(game_header.mine_bonus); }},
-    {"yy", [](const SettingsPage& p) { print_number(p.start.tm_year + 1900); }},
-    {"md", [](const SettingsPage& p) { print_number(p.start.tm_mon + 1); }},
-    {"dd", [](const SettingsPage& p) { print_number(p.start.tm_mday); }},
-    {"hh", [](const SettingsPage& p) { print_number(p.start.tm_hour); }},
-    {"mm", [](const SettingsPage& p) { print_number(p.start.tm_min); }},
+    {"end_time", [](const SettingsPage&) { out_decimal(game_header.end_seconds / 3600); }},
+    {"turn_time", [](const SettingsPage&) { out_decimal(game_header.turn_seconds / 60); }},
+    {"nextgame", [](const SettingsPage&) { out_decimal(game_header.restart_seconds / 60); }},
+    {"plimit", [](const SettingsPage&) { out_decimal(game_header.max_players); }},
+    {"mine", [](const SettingsPage&) { out_decimal(game_header.mine_count); }},
+    {"mine_range", [](const SettingsPage&) { out_decimal(game_header.mine_range); }},
+    {"mine_bonus", [](const SettingsPage&) { out_decimal(game_header.mine_bonus); }},
+    {"yy", [](const SettingsPage& p) { out_decimal(p.start.tm_year + 1900); }},
+    {"md", [](const SettingsPage& p) { out_decimal(p.start.tm_mon + 1); }},
+    {"dd", [](const SettingsPage& p) { out_decimal(p.start.tm_mday); }},
+    {"hh", [](const SettingsPage& p) { out_decimal(p.start.tm_hour); }},
+    {"mm", [](const SettingsPage& p) { out_decimal(p.start.tm_min); }},
 };
 
 }  // namespace

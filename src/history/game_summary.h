@@ -13,11 +13,9 @@ struct GameSummary {
   std::string last_time;   // the time of the last move
   bool ended = false;
   std::size_t moves = 0;   // move entries replayed
-  std::size_t entries = 0; // entries replayed, the start and end included
   std::vector<std::string> names;
   std::vector<int> cells;  // each name's cells after the last good step
   ReplayStop stop;
-  bool read_failed = false;
 };
 
 GameSummary summarize_game(const GameLog& log, int mine_range);

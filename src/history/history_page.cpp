@@ -6,7 +6,6 @@
 #include "history/history_messages.h"
 #include "page/output.h"
 #include "page/template.h"
-#include "io/decimal_text.h"
 
 void print_history_header(int status) {
   switch (status) {
@@ -177,8 +176,7 @@ std::vector<Standing> standings(const std::vector<std::string>& names, const std
 }
 
 void print_image_path(int image) {
-  char text[DECIMAL_TEXT_MAX];
   out("gifs/");
-  out(std::string_view(text, format_decimal(text, image, 2)));
+  out_decimal(image, 2);
   out(".gif");
 }

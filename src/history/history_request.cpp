@@ -3,6 +3,9 @@
 #include "request/form.h"
 #include "store/game_state.h"
 
+namespace {
+
+// A decimal number of digits alone, at most 9 of them (no sign, no blank).
 std::optional<long long> strict_decimal(std::string_view text) {
   constexpr std::size_t MAX_DIGITS = 9;  // far above any valid value, far below overflow
   if (text.empty() || text.size() > MAX_DIGITS) return std::nullopt;
@@ -13,8 +16,6 @@ std::optional<long long> strict_decimal(std::string_view text) {
   }
   return v;
 }
-
-namespace {
 
 enum Key { LOG, GAME, MOVE, KEY_COUNT };
 constexpr std::string_view KEYS[KEY_COUNT] = {"log", "game", "move"};

@@ -28,5 +28,3 @@ constexpr int MAX_ARCHIVE = 9;
 // decoded request in order.
 ParsedRequest parse_history_request(std::string_view method, const FormField* fields, int count);
 
-// A decimal number of digits alone, at most 9 of them (no sign, no blank).
-std::optional<long long> strict_decimal(std::string_view text);

@@ -20,6 +20,12 @@ enum class EntryKind {
   damaged,          // bytes that are no entry the game writes
 };
 
+// An entry whose mine went off: its changes are a blast's, not captures.
+constexpr bool is_blast(EntryKind k) {
+  return k == EntryKind::claim_own_mine || k == EntryKind::claim_mine || k == EntryKind::lay_on_own_mine ||
+         k == EntryKind::lay_on_mine;
+}
+
 // Why an entry is damaged.
 enum class DamageKind { none, foreign_line, line_too_long, cut_short };
 

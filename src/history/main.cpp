@@ -15,10 +15,8 @@
 
 int main() {
   const char* method = std::getenv("REQUEST_METHOD");
-  // The body of a request we refuse is never read.
   const std::string_view m = method == nullptr ? "" : method;
-  if (m != "GET" && m != "HEAD") history_error_page(405, H_BAD_METHOD, 1);
-  // GET and HEAD alike carry the request in the query string alone.
+  // The request is the query string alone: a body, of any method, is never read.
   const char* query = std::getenv("QUERY_STRING");
   static std::string text = query == nullptr ? "" : query;
   form_field_count = split_form(text.data(), &form_fields);

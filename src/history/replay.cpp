@@ -7,11 +7,11 @@
 #include "game/cell_code.h"
 #include "game/mine_rules.h"
 
-int Replay::count_cells(int slot) const {
-  const auto code = static_cast<int8_t>(slot);
-  unsigned n = 0;
-  for (int8_t c : game_header.map) n += c == code;
-  return static_cast<int>(n);
+std::vector<int> cells_per_player(const int8_t* board, std::size_t players) {
+  std::vector<int> cells(players, 0);
+  for (int i = 0; i < BOARD_CELLS; ++i)
+    if (is_player_cell(board[i]) && static_cast<std::size_t>(board[i]) <= players) ++cells[board[i] - 1];
+  return cells;
 }
 
 Replay::Replay(int mine_range) {

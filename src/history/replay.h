@@ -64,14 +64,9 @@ class Replay {
   // The board as it was before the last apply.
   const int8_t* previous_board() const { return previous_; }
   const std::vector<std::string>& names() const { return names_; }
-  // The cells that the slot (1-based) owns now.
-  int cells_of(int slot) const { return count_cells(slot); }
-  bool started() const { return started_; }
-  bool ended() const { return ended_; }
 
  private:
   int slot_of(std::string_view name, bool may_add);
-  int count_cells(int slot) const;
   ReplayStep apply_move(const LogEntry& e, int mover);
   ReplayStep blast(int mover, const LogEntry& e, bool by_claim, bool own);
 
@@ -81,6 +76,9 @@ class Replay {
   bool started_ = false;
   bool ended_ = false;
 };
+
+// The cells of each of `players` players (slots 1, 2, ...) on `board`.
+std::vector<int> cells_per_player(const int8_t* board, std::size_t players);
 
 // The first cell, as map index, at which the data file's board differs from
 // the replayed one, or -1. A file cell of slot s must be a replayed cell of

@@ -56,9 +56,7 @@ void replay_whole(ReplayView& v, const GameSnapshot& snapshot, std::optional<lon
   v.names = replay.names();
   v.icons = icons_for(v.names, snapshot, v.which == 0);
   // Counted once, from the kept board of the step, not after every step.
-  v.cells.assign(v.names.size(), 0);
-  for (int8_t code : v.board)
-    if (is_player_cell(code) && static_cast<std::size_t>(code) <= v.cells.size()) ++v.cells[code - 1];
+  v.cells = cells_per_player(v.board, v.names.size());
   if (v.which == 0 && !v.stop.stopped() && v.last_good > 0) {
     v.board_checked = true;
     v.differing_cell =
@@ -69,11 +67,6 @@ void replay_whole(ReplayView& v, const GameSnapshot& snapshot, std::optional<lon
 int image_of(const ReplayView& v, int code) {
   if (is_player_cell(code)) return static_cast<std::size_t>(code) <= v.icons.size() ? v.icons[code - 1] : 0;
   return cell_image(code);
-}
-
-bool blast_kind(EntryKind k) {
-  return k == EntryKind::claim_own_mine || k == EntryKind::claim_mine || k == EntryKind::lay_on_own_mine ||
-         k == EntryKind::lay_on_mine;
 }
 
 void print_cell_alt(const ReplayView& v, int x, int y, int code) {
@@ -96,7 +89,7 @@ const char* cell_mark(const ReplayView& v, int x, int y) {
   const int i = x * BOARD_SIZE + y;
   if (v.entry.x == x && v.entry.y == y) return "last";
   if (v.board[i] == v.before[i]) return nullptr;
-  return blast_kind(v.entry.kind) ? "blasted" : "captured";
+  return is_blast(v.entry.kind) ? "blasted" : "captured";
 }
 
 // One cell of the replayed board: the step's cell and the cells it changed

@@ -48,11 +48,6 @@ void out_script_player_text(std::string_view text) {
 
 namespace {
 
-bool is_blast(EntryKind k) {
-  return k == EntryKind::claim_own_mine || k == EntryKind::claim_mine || k == EntryKind::lay_on_own_mine ||
-         k == EntryKind::lay_on_mine;
-}
-
 // A number of a step: a cell's map index, -1, or a cell code (-128..127).
 char* put_small(char* to, int v) {
   if (v < 0) {

@@ -79,11 +79,9 @@ std::string game_file_name(uint32_t game) {
   return "data" + decimal_text(game, 4) + ".cgi";
 }
 
-bool game_file_exists(uint32_t game, int& error) {
+int game_file_missing(uint32_t game) {
   struct stat st{};
-  const bool found = stat(game_file_name(game).c_str(), &st) == 0;
-  error = found ? 0 : errno;
-  return found;
+  return stat(game_file_name(game).c_str(), &st) == 0 ? 0 : errno;
 }
 
 bool game_file_holds_game(uint32_t game) {
@@ -112,12 +110,10 @@ GameFile open_game_file(uint32_t game, GameFileMode mode, const char* no_game_me
 // still held: fewer bytes mean a read that failed, and a game read in part
 // must never be saved over the whole one.
 void load_game(GameFile& file) {
-  uint8_t image[layout::FILE_SIZE];
-  const ReadResult r = read_upto(file.fd, image, layout::FILE_SIZE, 0);
+  const ReadResult r = read_upto(file.fd, file.on_disk, layout::FILE_SIZE, 0);
   if (r.size != layout::FILE_SIZE) fatal_error("game data read", r.error);
-  std::memcpy(file.on_disk, image, layout::FILE_SIZE);
   file.on_disk_size = layout::FILE_SIZE;
-  decode_game(image);
+  decode_game(file.on_disk);
 }
 
 void save_game(GameFile& file) {

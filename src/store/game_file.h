@@ -24,9 +24,9 @@ std::string game_file_name(uint32_t game);
 // Such a file is answered as a missing one, and a creation takes it over.
 
 // Both look without opening, so that a lock already held on the file
-// survives: whether the file is there at all, and whether it holds a game.
-// `error`: stat's, when the file is not there; else 0.
-bool game_file_exists(uint32_t game, int& error);
+// survives: whether the file is there at all (0, else stat's error), and
+// whether it holds a game.
+int game_file_missing(uint32_t game);
 bool game_file_holds_game(uint32_t game);
 // Whether an open file holds a game, under its lock.
 bool holds_game(const GameFile& file);

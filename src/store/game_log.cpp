@@ -205,7 +205,6 @@ std::string log_archive_name(uint32_t game, int n) {
 }
 
 void append_log(std::string_view entry, uint32_t game) {
-  set_fatal_error_game(game);
   int fd = open(log_file_name(game).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
                 LOG_FILE_MODE);
   if (fd < 0) fatal_error("bbs data open", errno);
@@ -246,7 +245,6 @@ bool ends_with_entry(int fd, std::string_view entry) {
 }  // namespace
 
 void append_log_unless_last(std::string_view entry, uint32_t game) {
-  set_fatal_error_game(game);
   int fd = open(log_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   bool last = fd >= 0 && lock_file(fd, LockKind::shared) == 0 && ends_with_entry(fd, entry);
   if (fd >= 0) close(fd);
