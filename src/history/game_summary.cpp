@@ -3,8 +3,10 @@
 GameSummary summarize_game(const GameLog& log, int mine_range) {
   GameSummary s;
   Replay replay(mine_range);
+  std::size_t last_good = 0;
   LogParser parser([&](const LogEntry& e) {
     if (s.stop.stopped() || s.stop.note(replay.apply(e), e)) return;
+    last_good = e.number;
     if (e.kind == EntryKind::start) s.start_time = e.time;
     if (e.kind == EntryKind::end) s.ended = true;
     if (e.kind != EntryKind::start && e.kind != EntryKind::end) {
@@ -12,7 +14,9 @@ GameSummary summarize_game(const GameLog& log, int mine_range) {
       s.last_time = e.time;
     }
   });
-  (void)stream_game_log(log, parser);  // a cut entry shows as one
+  // A read that fails leaves the log cut short, as the replay page says too.
+  if (!stream_game_log(log, parser) && !s.stop.stopped())
+    s.stop = {last_good + 1, ReplayFault::damaged, DamageKind::cut_short, 0};
   s.names = replay.names();
   s.cells = cells_per_player(replay.board(), s.names.size());
   return s;

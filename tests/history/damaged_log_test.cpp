@@ -2,6 +2,9 @@
 // and names the entry where it stopped; markup in a log shows as text; the
 // host text never shows.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -68,6 +71,35 @@ TEST_F(DamagedLog, ReplayStopsAtTheFirstEntryThatDoesNotCheckOut) {
     // The list says the same of the game.
     const std::string list = history_body(history("log=1"));
     EXPECT_NE(list.find(stop), std::string::npos);
+  }
+}
+
+// A read of the log that fails part way leaves it cut short: the replay and
+// the list both say so, after the entries read before the failure.
+TEST_F(DamagedLog, AReadThatFailsPartWayIsALogCutShort) {
+  constexpr char STRACE[] = "/usr/bin/strace";
+  if (::access(STRACE, X_OK) != 0) GTEST_SKIP() << "needs strace";
+  // The first piece read (64 KiB) ends where an entry ends, so that only the
+  // failed read, not a cut entry, can tell that the log goes on.
+  constexpr std::size_t PIECE = 65536;
+  const std::size_t mine = lay_mine("taro").size();
+  const std::size_t head = start().size() + claim(7, 7, 0, "taro").size();
+  const std::string pad((PIECE - head) % mine, 'x');
+  std::string log = start() + claim(7, 7, 0, "taro", "192.0.2.1", "go" + pad);
+  while (log.size() < 2 * PIECE) log += lay_mine("taro");
+  site.write_file("bbsd0001.log", log);
+  // history.cgi under strace: the log's second read fails.
+  site.write_file("faulty-history.cgi", "#!/bin/sh\nexec " + std::string(STRACE) + " -qq -o /dev/null -P " +
+                                            site.path("bbsd0001.log") +
+                                            " -e trace=pread64 -e inject=pread64:error=EIO:when=2 " +
+                                            HISTORY_CGI_PATH + "\n");
+  const std::string faulty = site.path("faulty-history.cgi");
+  ASSERT_EQ(::chmod(faulty.c_str(), 0755), 0);
+  const std::string cut = std::string(H_STOPPED_AT) + H_F_CUT_SHORT;
+  for (const char* query : {"log=1&game=0", "log=1"}) {
+    SCOPED_TRACE(query);
+    const std::string page = history_body(site.run(CgiSite::get_env(query), {}, faulty.c_str()));
+    EXPECT_NE(page.find(cut), std::string::npos) << page.substr(0, 1500);
   }
 }
 
