@@ -172,7 +172,18 @@ std::vector<Standing> standings(const std::vector<std::string>& names, const std
   for (std::size_t i = 0; i < names.size(); ++i)
     s.push_back({names[i], i < icons.size() ? icons[i] : 0, i < cells.size() ? cells[i] : 0});
   std::stable_sort(s.begin(), s.end(), [](const Standing& a, const Standing& b) { return a.cells > b.cells; });
+  for (std::size_t i = 0; i < s.size(); ++i)
+    s[i].place = i > 0 && s[i].cells == s[i - 1].cells ? s[i - 1].place : static_cast<int>(i) + 1;
   return s;
+}
+
+void print_game_title(int which) {
+  if (which == 0) {
+    out(H_CURRENT_GAME);
+  } else {
+    out_decimal(which);
+    out(H_L_ARCHIVE_SUFFIX);
+  }
 }
 
 void print_image_path(int image) {

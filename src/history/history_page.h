@@ -40,9 +40,12 @@ struct Standing {
   std::string name;
   int icon = 0;
   int cells = 0;
+  int place = 0;  // from 1; equal counts share a place
 };
 // Highest first; equal counts in the order the players first moved.
 std::vector<Standing> standings(const std::vector<std::string>& names, const std::vector<int>& icons,
                                 const std::vector<int>& cells);
+// The heading of a game: the current one, or archive N by its number.
+void print_game_title(int which);
 // "gifs/NN.gif" of a cell or icon image number.
 void print_image_path(int image);

@@ -19,13 +19,9 @@ struct ListPage {
 
 void print_standings(const GameSummary& s, const std::vector<int>& icons) {
   out("<ol class=\"standings-list\">\n");
-  int place = 0, previous = -1, position = 0;
   for (const Standing& st : standings(s.names, icons, s.cells)) {
-    ++position;
-    if (st.cells != previous) place = position;
-    previous = st.cells;
     out("<li><span class=\"place\">");
-    out_decimal(place);
+    out_decimal(st.place);
     out(H_PLACE);
     out("</span> <img src=\"");
     print_image_path(st.icon);
@@ -45,12 +41,7 @@ void print_summary(const ListPage& page, int which, const GameSummary& s) {
   out("\">\n<h2 id=\"game-");
   out_decimal(which);
   out("\">");
-  if (which == 0) {
-    out(H_CURRENT_GAME);
-  } else {
-    out_decimal(which);
-    out(H_L_ARCHIVE_SUFFIX);
-  }
+  print_game_title(which);
   out("</h2>\n<dl class=\"times\">\n<dt>");
   out(H_L_START);
   out("</dt><dd>");

@@ -126,14 +126,9 @@ void print_standings_table(const ReplayView& v) {
   out("</th><th scope=\"col\">");
   out(H_T_CELLS);
   out("</th></tr></thead>\n<tbody id=\"standings-rows\">\n");
-  std::vector<int> slot_cells = v.cells;
-  int place = 0, previous = -1, position = 0;
-  for (const Standing& st : standings(v.names, v.icons, slot_cells)) {
-    ++position;
-    if (st.cells != previous) place = position;
-    previous = st.cells;
+  for (const Standing& st : standings(v.names, v.icons, v.cells)) {
     out("<tr><td>");
-    out_decimal(place);
+    out_decimal(st.place);
     out("</td><td><img src=\"");
     print_image_path(st.icon);
     out("\" width=\"32\" height=\"32\" alt=\"\"></td><td>");
@@ -262,15 +257,7 @@ constexpr ReplayPlaceholder REPLAY_PLACEHOLDERS[] = {
     {"game", [](const ReplayPage& p) { out_decimal(p.view->game); }},
     {"reload", [](const ReplayPage& p) { print_reload_link(static_cast<int>(p.view->game)); }},
     {"history", [](const ReplayPage& p) { print_list_link(p.view->game); }},
-    {"title",
-     [](const ReplayPage& p) {
-       if (p.view->which == 0) {
-         out(H_CURRENT_GAME);
-       } else {
-         out_decimal(p.view->which);
-         out(H_L_ARCHIVE_SUFFIX);
-       }
-     }},
+    {"title", [](const ReplayPage& p) { print_game_title(p.view->which); }},
     {"step", [](const ReplayPage& p) { print_step_text(*p.view); }},
     {"nav", [](const ReplayPage& p) { print_nav(*p.view); }},
     {"map", [](const ReplayPage& p) { print_replay_board(*p.view); }},
