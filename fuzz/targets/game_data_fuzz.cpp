@@ -136,6 +136,9 @@ bool plausible(int64_t now) {
          h.turn_seconds <= 604800 && h.end_seconds >= 3600 && h.end_seconds <= 36288000 &&
          h.restart_seconds >= 60 && h.restart_seconds <= 604800 && near(h.start_time) &&
          near(h.next_start) && near(h.last_update) && h.last_update <= now &&
+         // The next times stay storable: past the end of the 32-bit range they
+         // are held at its end, and a view at that very second sees them come.
+         now + h.turn_seconds + h.end_seconds + 2 * int64_t{h.restart_seconds} < INT32_MAX &&
          (h.state != STATE_WAITING || h.start_time == h.next_start);
 }
 
