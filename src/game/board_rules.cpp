@@ -37,48 +37,57 @@ void recount_scores() {
   }
 }
 
-namespace {
-
-// Does the neighbour code `c` let `who` claim next to it.
-bool opens_claim(int c, int who) {
-  if (!is_player_cell(c)) return false;
-  if (who == 0) return true;
-  return c == who || player_table[who].score == 0;
-}
-
-}  // namespace
-
 bool can_claim(long long x, long long y, int who) {
   if (!on_board(x, y)) return false;
-  int c = board_cell(static_cast<int>(x), static_cast<int>(y));
+  const int cx = static_cast<int>(x), cy = static_cast<int>(y);
+  int c = board_cell(cx, cy);
   if (c == CELL_START) return true;
   // Owned cells are taken; codes that play never writes are dead cells.
   if (!is_free_for_claim(c)) return false;
   if (who < 0 || who > MAX_PLAYERS) return false;
-  for (long long bx = x - 1; bx <= x + 1; ++bx) {
-    for (long long by = y - 1; by <= y + 1; ++by) {
-      if (!on_board(bx, by)) continue;
-      if (opens_claim(board_cell(static_cast<int>(bx), static_cast<int>(by)), who)) return true;
+  // A neighbour of who's opens the claim; so does anybody's, for who = 0
+  // (anybody) and for a player who owns no cell. The square is read whole,
+  // without a branch per cell: a replay of a long log asks this often.
+  bool any_player = false, any_own = false;
+  const int x_lo = cx > 0 ? cx - 1 : 0, x_hi = cx < BOARD_SIZE - 1 ? cx + 1 : cx;
+  const int y_lo = cy > 0 ? cy - 1 : 0, y_hi = cy < BOARD_SIZE - 1 ? cy + 1 : cy;
+  for (int bx = x_lo; bx <= x_hi; ++bx) {
+    for (int by = y_lo; by <= y_hi; ++by) {
+      const int n = board_cell(bx, by);
+      any_player |= is_player_cell(n);
+      any_own |= n == who;
     }
   }
-  return false;
+  if (who == 0 || player_table[who].score == 0) return any_player;
+  return any_own;
 }
 
 namespace {
 
-// The new code of one cell of a blast square, from its old code alone.
-int8_t blasted(int8_t old, bool inner, int mover, int owner) {
-  if (old == CELL_EMPTY) return CELL_CRATER;
-  if (is_player_cell(old)) {
-    if (old == mover) {
-      // With no valid owner to hand them to, the mover's cells become craters.
-      return owner != mover && is_player_cell(owner) ? static_cast<int8_t>(owner) : CELL_CRATER;
-    }
-    if (old == owner) return old;
-    return inner ? static_cast<int8_t>(CELL_CRATER) : old;
+// A blast's new code for every old code, at the inner part of the square
+// and at its rim: a table per blast, so that its cells are changed without a
+// branch each.
+struct BlastCodes {
+  int8_t inner[256], rim[256];
+  int8_t at(bool in, int8_t old) const { return (in ? inner : rim)[static_cast<uint8_t>(old)]; }
+};
+
+BlastCodes blast_codes(int mover, int owner) {
+  BlastCodes t;
+  for (int i = 0; i < 256; ++i) t.rim[i] = static_cast<int8_t>(static_cast<uint8_t>(i));
+  // Craters, mines and codes that play never writes stay as they are.
+  t.rim[CELL_EMPTY] = CELL_CRATER;
+  std::copy(std::begin(t.rim), std::end(t.rim), std::begin(t.inner));
+  // Other players' cells and start cells turn into craters inside the rim.
+  for (int p = 1; p <= MAX_PLAYERS; ++p) t.inner[p] = CELL_CRATER;
+  t.inner[CELL_START] = CELL_CRATER;
+  if (is_player_cell(owner)) t.inner[owner] = t.rim[owner] = static_cast<int8_t>(owner);
+  if (is_player_cell(mover)) {
+    // With no valid owner to hand them to, the mover's cells become craters.
+    const int8_t to = owner != mover && is_player_cell(owner) ? static_cast<int8_t>(owner) : CELL_CRATER;
+    t.inner[mover] = t.rim[mover] = to;
   }
-  if (old == CELL_START) return inner ? static_cast<int8_t>(CELL_CRATER) : old;
-  return old;  // craters, mines and codes that play never writes
+  return t;
 }
 
 }  // namespace
@@ -86,14 +95,17 @@ int8_t blasted(int8_t old, bool inner, int mover, int owner) {
 void explode(int mover, int owner, int x, int y) {
   // Any stored range, however damaged, visits only the on-board part of its square.
   const int64_t range = game_header.mine_range;
-  const int64_t x_lo = std::max<int64_t>(0, x - range), x_hi = std::min<int64_t>(BOARD_SIZE - 1, x + range);
-  const int64_t y_lo = std::max<int64_t>(0, y - range), y_hi = std::min<int64_t>(BOARD_SIZE - 1, y + range);
-  for (int64_t by = y_lo; by <= y_hi; ++by) {
-    for (int64_t bx = x_lo; bx <= x_hi; ++bx) {
-      int64_t dx = bx - x, dy = by - y;
-      bool inner = (dx < 0 ? -dx : dx) < range && (dy < 0 ? -dy : dy) < range;
-      int8_t& cell = board_cell(static_cast<int>(bx), static_cast<int>(by));
-      cell = blasted(cell, inner, mover, owner);
+  // A negative range leaves the square empty (lo above hi).
+  const auto lo = [range](int at) { return static_cast<int>(std::clamp<int64_t>(at - range, 0, BOARD_SIZE)); };
+  const auto hi = [range](int at) { return static_cast<int>(std::clamp<int64_t>(at + range, -1, BOARD_SIZE - 1)); };
+  const int x_lo = lo(x), x_hi = hi(x), y_lo = lo(y), y_hi = hi(y);
+  const BlastCodes codes = blast_codes(mover, owner);
+  for (int by = y_lo; by <= y_hi; ++by) {
+    for (int bx = x_lo; bx <= x_hi; ++bx) {
+      const int64_t dx = bx - x, dy = by - y;
+      const bool inner = (dx < 0 ? -dx : dx) < range && (dy < 0 ? -dy : dy) < range;
+      int8_t& cell = board_cell(bx, by);
+      cell = codes.at(inner, cell);
     }
   }
   place_start_cells();
