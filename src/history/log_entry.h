@@ -64,7 +64,9 @@ class LogParser {
   void line(std::string_view text);
   void emit(LogEntry& e);
   void damage(DamageKind why);
-  bool parse_move_header(std::string_view text, LogEntry& e);
+  static bool parse_move_header(std::string_view text, LogEntry& e);
+  static bool parse_name_line(std::string_view text, LogEntry& e);
+  bool whole_move(std::string_view& bytes);
 
   EntrySink sink_;
   std::string pending_;  // the line being read

@@ -1,5 +1,7 @@
 #include "history/log_entry.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -39,6 +41,24 @@ std::size_t find_aligned(std::string_view text, std::string_view needle) {
     if (text[i] == needle[0] && std::memcmp(text.data() + i, needle.data(), needle.size()) == 0) return i;
   }
   return std::string_view::npos;
+}
+
+// The first line end in [p, end), or nullptr. A log's lines are short: eight
+// bytes at a time here cost less than a call that is made for long ones.
+const char* line_end(const char* p, const char* end) {
+  if constexpr (std::endian::native != std::endian::little)
+    return static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+  constexpr uint64_t ONES = 0x0101010101010101u, HIGHS = 0x8080808080808080u, NEWLINES = ONES * '\n';
+  for (; end - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    word ^= NEWLINES;  // a line end is now a zero byte
+    // The lowest bit set marks the first zero byte: a borrow marks only bytes after it.
+    if (const uint64_t zeros = (word - ONES) & ~word & HIGHS; zeros != 0) return p + __builtin_ctzll(zeros) / 8;
+  }
+  for (; p < end; ++p)
+    if (*p == '\n') return p;
+  return nullptr;
 }
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -117,8 +137,10 @@ bool parse_cell_event(std::string_view s, LogEntry& e) {
   return take_owner(s, e);
 }
 
+}  // namespace
+
 // "NAME「COMMENT」"
-bool parse_name_line(std::string_view s, LogEntry& e) {
+bool LogParser::parse_name_line(std::string_view s, LogEntry& e) {
   std::size_t open = find_aligned(s, OPEN_QUOTE);
   if (open == 0 || open == std::string_view::npos) return false;
   std::string_view rest = s.substr(open + OPEN_QUOTE.size());
@@ -128,8 +150,6 @@ bool parse_name_line(std::string_view s, LogEntry& e) {
   e.comment = rest.substr(0, rest.size() - CLOSE_QUOTE.size());
   return true;
 }
-
-}  // namespace
 
 bool LogParser::parse_move_header(std::string_view text, LogEntry& e) {
   if (text.size() < MOVE_TIME_SIZE + 1 || !move_time(text.substr(0, MOVE_TIME_SIZE)) ||
@@ -215,9 +235,31 @@ void LogParser::line(std::string_view text) {
   }
 }
 
+bool LogParser::whole_move(std::string_view& bytes) {
+  // "\n" HEADER "\n" NAME "\n"; anything else goes the way of the lines.
+  if (bytes.size() < 3 || bytes[0] != '\n') return false;
+  const char* const first = bytes.data() + 1;
+  const char* const end = bytes.data() + bytes.size();
+  const char* const header_end = line_end(first, end);
+  if (header_end == nullptr) return false;
+  const char* const name_end = line_end(header_end + 1, end);
+  if (name_end == nullptr) return false;
+  const std::string_view header(first, static_cast<std::size_t>(header_end - first));
+  const std::string_view name(header_end + 1, static_cast<std::size_t>(name_end - header_end - 1));
+  if (header.size() > LOG_LINE_MAX || name.size() > LOG_LINE_MAX) return false;
+  LogEntry e;
+  if (!parse_move_header(header, e) || !parse_name_line(name, e)) return false;
+  bytes.remove_prefix(static_cast<std::size_t>(name_end + 1 - bytes.data()));
+  emit(e);
+  return true;
+}
+
 void LogParser::feed(std::string_view bytes) {
   while (!bytes.empty() && !stopped_) {
-    std::size_t nl = bytes.find('\n');
+    // A move that lies whole in this piece is read where it lies, in one go.
+    if (expect_ == Expect::entry && pending_.empty() && !overlong_ && whole_move(bytes)) continue;
+    const char* const at = line_end(bytes.data(), bytes.data() + bytes.size());
+    const std::size_t nl = at == nullptr ? std::string_view::npos : static_cast<std::size_t>(at - bytes.data());
     std::string_view piece = bytes.substr(0, nl);
     if (nl != std::string_view::npos && pending_.empty() && !overlong_ && piece.size() <= LOG_LINE_MAX) {
       // A whole line in this piece is read where it lies, not copied.

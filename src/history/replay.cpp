@@ -19,19 +19,34 @@ Replay::Replay(int mine_range) {
   game_header.mine_range = mine_range;
 }
 
+namespace {
+
+// Players' names often share their length and their first bytes
+// ("プレイヤー01"): their last two bytes tell most of them apart.
+std::size_t name_hash(std::string_view name) {
+  const std::size_t n = name.size();
+  if (n == 0) return 0;
+  const auto last = static_cast<unsigned char>(name[n - 1]);
+  const auto before = n > 1 ? static_cast<unsigned char>(name[n - 2]) : 0u;
+  return (n * 7 + last * 31 + before) % Replay::NAME_HASHES;
+}
+
+}  // namespace
+
 int Replay::slot_of(std::string_view name, bool may_add) {
-  // Players' names often share their length and their first bytes
-  // ("プレイヤー01"): the last byte rules out most of them before a compare.
+  const std::size_t h = name_hash(name);
+  if (const int slot = recent_[h]; slot != 0 && names_[slot - 1] == name) return slot;
   for (std::size_t i = 0; i < names_.size(); ++i) {
-    const std::string& n = names_[i];
-    if (n.size() == name.size() &&
-        (n.empty() || (n.back() == name.back() && std::memcmp(n.data(), name.data(), n.size()) == 0)))
+    if (names_[i] == name) {
+      recent_[h] = static_cast<uint8_t>(i + 1);
       return static_cast<int>(i) + 1;
+    }
   }
   if (!may_add || names_.size() >= MAX_PLAYERS) return 0;
   names_.emplace_back(name);
   game_header.player_count = static_cast<int32_t>(names_.size());
   set_field_text(player_table[names_.size()].name, name);
+  recent_[h] = static_cast<uint8_t>(names_.size());
   return static_cast<int>(names_.size());
 }
 

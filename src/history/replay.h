@@ -65,12 +65,15 @@ class Replay {
   const int8_t* previous_board() const { return previous_; }
   const std::vector<std::string>& names() const { return names_; }
 
+  static constexpr std::size_t NAME_HASHES = 64;
+
  private:
   int slot_of(std::string_view name, bool may_add);
   ReplayStep apply_move(const LogEntry& e, int mover);
   ReplayStep blast(int mover, const LogEntry& e, bool by_claim, bool own);
 
   std::vector<std::string> names_;
+  uint8_t recent_[NAME_HASHES] = {};  // the slot last found for a name of this hash, or 0
   int hidden_[PLAYER_SLOTS] = {};  // mines laid and not yet set off
   int8_t previous_[BOARD_CELLS] = {};
   bool started_ = false;
