@@ -34,6 +34,8 @@ c++ -std=c++20 "${cflags[@]}" -I "$root/src" -o "$work/make_fixture" "$bench/mak
   "$build/libgame_core.a"
 c++ -std=c++20 "${cflags[@]}" -I "$root/src" -o "$work/make_history_fixture" \
   "$bench/make_history_fixture.cpp" "$build/libgame_core.a"
+c++ -std=c++20 "${cflags[@]}" -I "$root/src" -o "$work/replay_rules" "$bench/replay_rules.cpp" \
+  "$build/libhistory_core.a" "$build/libgame_core.a"
 
 # --- fixtures -------------------------------------------------------------
 euc() { iconv -f UTF-8 -t EUC-JP; }

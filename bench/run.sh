@@ -84,6 +84,16 @@ done
 echo
 "$work/driver" -n "$runs" -o "$work/pages" -g "$game_cgi" -b "$work/baseline" "$work/growth.cases"
 
+# --- the history list's replay alone ---------------------------------------
+echo
+echo "## The history list's replay alone"
+echo
+echo "The list's logs parsed once and replayed from the parsed entries, in one"
+echo "process: the rules and the replay's bookkeeping, no reading, parsing or page."
+echo "Median of $runs replays:"
+echo
+(cd "$sites/history" && "$work/replay_rules" "$runs")
+
 # --- through the web server ---------------------------------------------
 echo
 echo "## Through lighttpd"
