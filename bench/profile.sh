@@ -7,8 +7,10 @@
 #   bench/profile.sh [--build DIR] CASE [perf|strace|callgrind|all]
 #
 # CASE is a request of run.sh: game_page, claim, mine_explodes, registration,
-# settings_form, form_dump, or one of game_page_log100, game_page_log10000,
-# game_page_rules0 .. game_page_rules40.
+# settings_form, form_dump, history_list, history_replay, or one of
+# game_page_log100, game_page_log10000, game_page_rules0 .. game_page_rules40,
+# history_replay_log200 .. history_replay_log20000. A case that names its
+# own program (history.cgi) is profiled with it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench=$root/bench
@@ -24,6 +26,9 @@ source "$bench/fixtures.sh"
 
 cases=$work/requests.cases
 if ! grep -qx "case $name" "$cases"; then cases=$work/growth.cases; fi
+program=$(awk -v name="$name" '/^case / { here = substr($0, 6) == name; next }
+                               here && /^program / { print substr($0, 9); exit }' "$cases")
+if [ -n "$program" ]; then game_cgi=$program; fi
 # The request as the driver sees it: directory, stdin, environment.
 request() {
   mapfile -d '' parts < <("$work/driver" -e "$name" -g "$game_cgi" -b "$work/baseline" "$cases")
