@@ -8,7 +8,8 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { ENGINES, freePort, launchEngine, startServer, stopServer, until } from "./site.mjs";
-import { createGame, move, now, readTimes, register, writeTimes } from "./game_file.mjs";
+import { createGame, gameCycle, move, readTimes, register } from "./game_file.mjs";
+import { clickable, pageState, tabStops } from "./live_page.mjs";
 
 const siteDir = fs.mkdtempSync(path.join(os.tmpdir(), "game-engines-live-"));
 const DESK = { width: 1100, height: 800 };
@@ -26,22 +27,6 @@ after(async () => {
   await stopServer(server);
   fs.rmSync(siteDir, { recursive: true, force: true });
 });
-
-// What a player can do with the page, as the page itself shows it.
-function snapshot() {
-  return {
-    cells: [...document.querySelectorAll("#board img")].map((i) => [i.getAttribute("data-code"), i.hasAttribute("onclick"),
-      i.getAttribute("role"), i.getAttribute("tabindex"), ["yours", "theirs", "chosen"].filter((c) => i.classList.contains(c)).join(),
-      i.alt].join("|")),
-    grid: document.querySelectorAll("#board [role=grid]").length,
-    form: document.forms.move.hidden,
-    final: document.getElementById("final").hidden,
-    result: document.getElementById("final-result").textContent,
-    turn: document.getElementById("turn").hidden,
-  };
-}
-const clickable = (shot) => shot.cells.filter((c) => c.split("|")[1] === "true").length;
-const tabStops = (shot) => shot.cells.filter((c) => c.split("|")[3] === "0").length;
 
 for (const name of ENGINES) {
   test(`a page kept open through an end, the pause and the next start behaves as a fresh one in ${name}`, async () => {
@@ -64,12 +49,12 @@ for (const name of ENGINES) {
       const same = async (label) => {
         const fresh = await engine.open(`${base}/game.cgi?log=1`, DESK);
         await typeName(fresh);
-        const expected = await fresh.evaluate(snapshot);
+        const expected = await fresh.evaluate(pageState);
         await fresh.close();
         await live.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
         let seen;
         try {
-          await until(async () => JSON.stringify(seen = await live.evaluate(snapshot)) === JSON.stringify(expected),
+          await until(async () => JSON.stringify(seen = await live.evaluate(pageState)) === JSON.stringify(expected),
             "the live page", 8000);
         } catch { assert.deepEqual(seen, expected, `${name}, ${label}: the live page differs from a fresh load`); }
         return expected;
@@ -78,18 +63,17 @@ for (const name of ENGINES) {
       assert.ok(clickable(shot) > 8);
       assert.ok(shot.cells.some((c) => c.includes("|yours|")), "the player's own choices are marked");
 
-      writeTimes(siteDir, { start_time: now() - readTimes(siteDir).end_seconds - 60 });
+      gameCycle.end(siteDir);
       shot = await same("ended");
       assert.equal(shot.form, true, "the form closes");
       assert.deepEqual([clickable(shot), tabStops(shot)], [0, 0], "no cell to take, none in the tab order");
 
-      writeTimes(siteDir, { next_start: now() + 120, last_update: now() - 3600 });
+      gameCycle.pause(siteDir);
       shot = await same("the pause's second half");
       assert.equal(readTimes(siteDir).state, 3);
       assert.equal(clickable(shot), 0);
 
-      const start = now() - 5;
-      writeTimes(siteDir, { start_time: start, next_start: start });
+      gameCycle.start(siteDir);
       shot = await same("started");
       assert.equal(readTimes(siteDir).state, 1);
       assert.deepEqual([shot.form, clickable(shot), tabStops(shot)], [false, 8, 1], "the eight start cells, one tab stop");

@@ -83,3 +83,15 @@ export function writeMinesLeft(siteDir, slot, count) {
 }
 
 export function now() { return Math.floor(Date.now() / 1000); }
+
+// A game's life moved on by its times, for the next view to act on: the
+// forced end passed a minute ago; the pause's second half, the next start
+// two minutes away and nothing refreshed for an hour; the start just passed.
+export const gameCycle = {
+  end: (siteDir) => writeTimes(siteDir, { start_time: now() - readTimes(siteDir).end_seconds - 60 }),
+  pause: (siteDir) => writeTimes(siteDir, { next_start: now() + 120, last_update: now() - 3600 }),
+  start: (siteDir) => {
+    const start = now() - 5;
+    writeTimes(siteDir, { start_time: start, next_start: start });
+  },
+};

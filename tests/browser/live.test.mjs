@@ -11,7 +11,8 @@ import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
 import { CHROMIUM_ARGS, assertAccessible, chromiumPath, freePort, repo, startServer, stopServer } from "./site.mjs";
-import { changeStart, createGame, move, now, readTimes, register, writeName, writeTimes } from "./game_file.mjs";
+import { changeStart, createGame, gameCycle, move, readTimes, register, writeName } from "./game_file.mjs";
+import { clickable, pageState, tabStops } from "./live_page.mjs";
 
 const shots = path.join(repo, "test-output", "browser");
 const siteDir = fs.mkdtempSync(path.join(os.tmpdir(), "game-live-"));
@@ -61,22 +62,7 @@ async function refresh(page) {
   await page.waitForTimeout(400);
 }
 
-// What a player can do with the page: the board's cells, their roles, tab
-// stops, marks and texts, and which parts are open.
-function snapshot(page) {
-  return page.evaluate(() => ({
-    cells: [...document.querySelectorAll("#board img")].map((i) => [i.getAttribute("data-code"), i.hasAttribute("onclick"),
-      i.getAttribute("role"), i.getAttribute("tabindex"), ["yours", "theirs", "chosen"].filter((c) => i.classList.contains(c)).join(),
-      i.alt].join("|")),
-    grid: document.querySelectorAll("#board [role=grid]").length,
-    form: document.forms.move.hidden,
-    final: document.getElementById("final").hidden,
-    result: document.getElementById("final-result").textContent,
-    turn: document.getElementById("turn").hidden,
-  }));
-}
-function clickable(shot) { return shot.cells.filter((c) => c.split("|")[1] === "true").length; }
-function tabStops(shot) { return shot.cells.filter((c) => c.split("|")[3] === "0").length; }
+function snapshot(page) { return page.evaluate(pageState); }
 
 before(async () => {
   fs.mkdirSync(shots, { recursive: true });
@@ -290,21 +276,19 @@ test("the live game page", async (t) => {
     let shot = await same("running");
     assert.ok(clickable(shot) > 8);
 
-    const times = readTimes(siteDir);
-    writeTimes(siteDir, { start_time: now() - times.end_seconds - 60 });
+    gameCycle.end(siteDir);
     shot = await same("ended");
     assert.equal(shot.form, true, "the form closes");
     assert.equal(clickable(shot), 0);
     assert.equal(tabStops(shot), 0, "no dead cell stays in the tab order");
     assert.match(shot.result, /^優勝: /);
 
-    writeTimes(siteDir, { next_start: now() + 120, last_update: now() - 3600 });
+    gameCycle.pause(siteDir);
     shot = await same("the pause's second half");
     assert.equal(readTimes(siteDir).state, 3);
     assert.equal(clickable(shot), 0);
 
-    const start = now() - 5;
-    writeTimes(siteDir, { start_time: start, next_start: start });
+    gameCycle.start(siteDir);
     shot = await same("started");
     assert.equal(readTimes(siteDir).state, 1);
     assert.equal(shot.form, false);
