@@ -10,8 +10,8 @@
 // writer waits only for the readers already inside. A shared locker takes
 // both ranges in one call, which fails while a writer holds or waits at the
 // turnstile, and lets the turnstile go at once: readers never queue behind
-// each other there. A lock of the whole file by another program (offset 0,
-// any length) covers both ranges and excludes as before.
+// each other there. A lock of the whole file by another program (from
+// offset 0 to the end, length 0) covers both ranges and excludes as before.
 //
 // A record lock belongs to the process and to the file, not to the
 // descriptor: closing ANY descriptor of the file drops it, so a holder must

@@ -3,11 +3,15 @@
 // page, and a move that waits for the lock keeps new readers out, so that
 // readers that keep arriving never leave it without a turn.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -74,6 +78,61 @@ TEST_F(ReadersBesideMoves, AHistoryPageThatItsClientDoesNotReadHoldsUpNoMove) {
   const std::string body = history_body(r);
   EXPECT_NE(body.find("</html>"), std::string::npos);
   // Every pass over the log reads what it held when the page opened it.
+  EXPECT_EQ(body.find("hanas-claim"), std::string::npos);
+}
+
+// The first child of process `pid`, or -1.
+int child_of(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  int child = -1;
+  return in >> child ? child : -1;
+}
+
+// Whether process `pid` has a descriptor open on `path`.
+bool has_open(int pid, const std::string& path) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    char target[4096];
+    const ssize_t n = readlink((dir + "/" + e->d_name).c_str(), target, sizeof target);
+    if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == path) found = true;
+  }
+  closedir(d);
+  return found;
+}
+
+// The replay reads the current log as it was when it opened it, and a move
+// goes through while it reads: the replay of a log read slowly ends on the
+// board the data file held then, and the move is made before the page is.
+TEST_F(ReadersBesideMoves, AMoveWhileTheReplayReadsTheLogIsNeitherHeldUpNorReplayed) {
+  constexpr char STRACE[] = "/usr/bin/strace";
+  if (::access(STRACE, X_OK) != 0) GTEST_SKIP() << "needs strace";
+  site.write_file("bbsd0001.log", start() + claim(7, 7, 0, "taro"));
+  // history.cgi under strace: the log's first read waits 1.5 s.
+  site.write_file("slow-history.cgi", "#!/bin/sh\nexec " + std::string(STRACE) + " -qq -o /dev/null -P " +
+                                          site.path("bbsd0001.log") +
+                                          " -e trace=pread64 -e inject=pread64:delay_enter=1500000:when=1 " +
+                                          HISTORY_CGI_PATH + "\n");
+  const std::string slow = site.path("slow-history.cgi");
+  ASSERT_EQ(::chmod(slow.c_str(), 0755), 0);
+  CgiProcess reader = site.start(CgiSite::get_env("log=1&game=0"), {}, slow);
+  int history = -1;
+  ASSERT_TRUE(wait_until([&] {
+    history = child_of(reader.pid);
+    return history > 0 && has_open(history, site.path("bbsd0001.log"));
+  })) << "the replay never opened the log";
+
+  const std::string page = play(hanas_claim());
+  EXPECT_EQ(page.substr(0, page.find('\n')), "o_put.html") << page;
+  int status = 0;
+  EXPECT_EQ(waitpid(reader.pid, &status, WNOHANG), 0) << "the move waited for the replay";
+
+  CgiResult r = finish(reader);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string body = history_body(r);
+  EXPECT_NE(body.find(H_CHECK_BOARD_OK), std::string::npos) << body.substr(0, 1500);
   EXPECT_EQ(body.find("hanas-claim"), std::string::npos);
 }
 
