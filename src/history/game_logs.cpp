@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
-#include "store/file_lock.h"
 #include "store/game_log.h"
 
 namespace {
@@ -22,8 +22,7 @@ LogOpening open_game_log(uint32_t game, int which) {
   int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {errno == ENOENT ? LogOpenFault::missing : LogOpenFault::unreadable, {}};
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || lock_file(fd, LockKind::shared) != 0 ||
-      fstat(fd, &st) != 0) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return {LogOpenFault::unreadable, {}};
   }
@@ -36,9 +35,11 @@ void close_game_log(GameLog& log) {
 }
 
 bool stream_game_log(const GameLog& log, LogParser& parser) {
+  const auto size = static_cast<off_t>(log.size);
   off_t at = 0;
-  while (!parser.stopped()) {
-    ssize_t got = pread(log.fd, piece, READ_PIECE, at);
+  while (!parser.stopped() && at < size) {
+    const auto want = static_cast<std::size_t>(std::min<off_t>(size - at, READ_PIECE));
+    ssize_t got = pread(log.fd, piece, want, at);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       parser.finish();

@@ -1,9 +1,11 @@
 #pragma once
 // The game's data file as the history needs it: opened for reading under its
-// shared lock, held for the whole request so that the logs read under it
-// match the file, and copied out (board, names, icons, blast range) before a
+// shared lock and copied out (board, names, icons, blast range) before a
 // replay takes over the process-wide state. Passwords and mail addresses
-// are loaded with the file and never copied.
+// are loaded with the file and never copied. The lock is held only while
+// the page opens the logs it reads (game_logs.h), so that they match the
+// file; close_game_snapshot lets it go before any log is read or any page
+// made, and no reader holds up a move for longer than that.
 
 #include <cstdint>
 #include <string>
@@ -25,6 +27,7 @@ enum class SnapshotFault { none, no_game, busy };
 // could not be had in the bounded wait, or it could not be read. Never
 // ends the process: the history answers with a page of its own.
 SnapshotFault open_game_snapshot(uint32_t game, GameSnapshot& snapshot);
+// Lets the lock go; what was copied out stays.
 void close_game_snapshot(GameSnapshot& snapshot);
 
 // An icon for each replayed name: the current game's players keep their

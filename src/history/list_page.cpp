@@ -15,6 +15,7 @@ namespace {
 struct ListPage {
   uint32_t game;
   GameSnapshot* snapshot;
+  LogOpening logs[MAX_ARCHIVE + 1];  // the current log and each archive, opened together
 };
 
 void print_standings(const GameSummary& s, const std::vector<int>& icons) {
@@ -84,11 +85,9 @@ void print_summary(const ListPage& page, int which, const GameSummary& s) {
 void print_games(const ListPage& page) {
   bool any = false;
   for (int which = 0; which <= MAX_ARCHIVE; ++which) {
-    LogOpening opening = open_game_log(page.game, which);
+    const LogOpening& opening = page.logs[which];
     if (opening.fault != LogOpenFault::none) continue;
-    GameSummary s = summarize_game(opening.log, page.snapshot->mine_range);
-    close_game_log(opening.log);
-    print_summary(page, which, s);
+    print_summary(page, which, summarize_game(opening.log, page.snapshot->mine_range));
     any = true;
   }
   if (!any) {
@@ -119,10 +118,12 @@ void history_list_page(uint32_t game) {
     case SnapshotFault::no_game: history_error_page(404, H_NO_GAME, game);
     case SnapshotFault::busy: history_error_page(503, H_LOG_UNREADABLE, game);
   }
+  ListPage page{game, &snapshot, {}};
+  for (int which = 0; which <= MAX_ARCHIVE; ++which) page.logs[which] = open_game_log(game, which);
+  close_game_snapshot(snapshot);
   print_history_header(200);
-  const ListPage page{game, &snapshot};
   print_template("h_list.html", "h_list.html", [&](std::string_view name) {
     return fill_placeholder(LIST_PLACEHOLDERS, name, page);
   });
-  close_game_snapshot(snapshot);
+  for (LogOpening& opening : page.logs) close_game_log(opening.log);
 }

@@ -1,7 +1,8 @@
 // history.cgi: the game's past games from its logs, a list and a replay.
 // One process per GET request, beside game.cgi in the same directory; it
-// reads the game's data file and logs under their shared locks and writes
-// nothing.
+// loads the game's data file and opens its logs under the data file's
+// shared lock, reads the logs and makes the page after letting it go, and
+// writes nothing.
 
 #include <cstdlib>
 #include <string>

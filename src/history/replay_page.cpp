@@ -281,6 +281,7 @@ void history_replay_page(uint32_t game, int which, std::optional<long long> step
     case SnapshotFault::busy: history_error_page(503, H_LOG_UNREADABLE, game);
   }
   LogOpening opening = open_game_log(game, which);
+  close_game_snapshot(snapshot);
   if (opening.fault == LogOpenFault::missing) history_error_page(404, H_NO_ARCHIVE, game);
   if (opening.fault != LogOpenFault::none) history_error_page(503, H_LOG_UNREADABLE, game);
   if (opening.log.size > REPLAY_LOG_MAX) history_error_page(413, H_LOG_TOO_LARGE, game);
@@ -297,5 +298,4 @@ void history_replay_page(uint32_t game, int which, std::optional<long long> step
     return fill_placeholder(REPLAY_PLACEHOLDERS, name, page);
   });
   close_game_log(view.log);
-  close_game_snapshot(snapshot);
 }

@@ -100,8 +100,8 @@ class Client:
         self.port = port
         self.conn = None
 
-    def send(self, method, body=None, query="log=1"):
-        path = "/game.cgi" + ("?" + query if method == "GET" else "")
+    def send(self, method, body=None, query="log=1", program="game.cgi"):
+        path = "/" + program + ("?" + query if method == "GET" else "")
         headers = {"Content-Type": "application/x-www-form-urlencoded"} if body else {}
         for attempt in (1, 2):
             try:
