@@ -13,8 +13,12 @@
 #include "history/list_page.h"
 #include "history/replay_page.h"
 #include "request/form.h"
+#include "store/file_lock.h"
 
 int main() {
+#ifdef GAME_LOCK_WAIT_MS
+  lock_wait_ms = GAME_LOCK_WAIT_MS;  // a test build's
+#endif
   const char* method = std::getenv("REQUEST_METHOD");
   const std::string_view m = method == nullptr ? "" : method;
   // The request is the query string alone: a body, of any method, is never read.

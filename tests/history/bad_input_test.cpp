@@ -1,11 +1,16 @@
 // Requests that name no page of the history get a page with a status and a
 // Japanese message, never a crash and never another file.
 
+#include <sys/wait.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hand_made_log.h"
 #include "history_site.h"
+#include "store/file_lock.h"
 #include "support/held_lock.h"
 
 namespace {
@@ -106,9 +111,36 @@ TEST_F(BadInput, ReadsUnderSharedLocks) {
   HeldLock writer(site.path("data0001.cgi"), F_WRLCK);
   ASSERT_TRUE(writer.ok());
   std::string status;
-  const std::string page = history_body(history("log=1"), &status);
+  const auto begin = std::chrono::steady_clock::now();
+  const CgiResult timed_out = site.run(CgiSite::get_env("log=1"), {}, HISTORY_QUICK_WAIT_CGI_PATH);
+  const auto waited = std::chrono::steady_clock::now() - begin;
+  EXPECT_GE(waited, std::chrono::milliseconds(TEST_LOCK_WAIT_MS));
+  EXPECT_LT(waited, std::chrono::milliseconds(LOCK_WAIT_MS)) << "a test build waits less than the served one";
+  const std::string page = history_body(timed_out, &status);
   EXPECT_EQ(status, "503");
   EXPECT_NE(page.find(H_LOG_UNREADABLE), std::string::npos);
+}
+
+// The tests of a time-out run builds that wait TEST_LOCK_WAIT_MS; the
+// programs that are served wait far longer for a holder, then answer.
+TEST_F(BadInput, TheServedProgramsOutwaitAHolderThatTheTestBuildsGiveUpOn) {
+  const std::vector<std::string> programs = {game_cgi_path(), HISTORY_CGI_PATH};
+  HeldLock writer(site.path("data0001.cgi"), F_WRLCK);
+  ASSERT_TRUE(writer.ok());
+  std::vector<CgiProcess> waiting;
+  for (const std::string& program : programs)
+    waiting.push_back(site.start(CgiSite::get_env("log=1"), {}, program));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * TEST_LOCK_WAIT_MS));
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    int status = 0;
+    EXPECT_EQ(waitpid(waiting[i].pid, &status, WNOHANG), 0) << programs[i] << " gave up";
+  }
+  writer.release();
+  const CgiResult game = finish(waiting[0]), list = finish(waiting[1]);
+  EXPECT_EQ(page_body(game).rfind("view:\n", 0), 0u) << game.out << game.err;
+  std::string status;
+  EXPECT_NE(history_body(list, &status).find("id=\"game-1\""), std::string::npos) << list.err;
+  EXPECT_EQ(status, "200");
 }
 
 // A log of 10 MB: the list reads it through; its replay is refused with a message.
