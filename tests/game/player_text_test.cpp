@@ -64,7 +64,7 @@ TEST_F(PlayerText, TheMinePagesShowTheOwnerAsTheRankingAndTheLogDo) {
   } cases[] = {
       {euc("ゆき") + "&#128512;", true, euc("ゆき") + "&#128512;"},
       {"&#x1F600;&#128513;", true, "&#x1F600;&#128513;"},
-      {"a&amp;b", true, "a&amp;amp;b"},
+      {"a&amp;b", false, "a&amp;amp;b"},
       {"R&D \"1\" '2'", true, "R&amp;D &quot;1&quot; &#39;2&#39;"},
       {"x&#0;&#xD800;", true, "x&amp;#0;&amp;#xD800;"},
       // Hand-edited files: registration refuses '<' and references to
