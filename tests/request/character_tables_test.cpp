@@ -130,13 +130,13 @@ TEST(CharacterTables, NamedReferencesReadAsABrowserReadsThem) {
 TEST(CharacterTables, AStoredTextShowsItsBytesAndBothKindsOfReference) {
   std::u32string shown;
   std::string referenced;
-  any_shown_character("a\xA4\xA2&#x41;&lt;&nbsp\x8E\xB1&#128512&bogus;\xFF", [&](uint32_t cp, bool ref) {
+  any_shown_character("a\xA4\xA2&#x41;&lt;&nbsp\x8E\xB1&#128512&bogus;\xFF&NotEqualTilde;", [&](uint32_t cp, bool ref) {
     shown += static_cast<char32_t>(cp);
     referenced += ref ? 'r' : '-';
     return false;
   });
-  EXPECT_EQ(shown, U"a\u3042A<\u00A0\uFF71\U0001F600&bogus;\uFFFD");
-  EXPECT_EQ(referenced, "--rrr-r--------");
+  EXPECT_EQ(shown, U"a\u3042A<\u00A0\uFF71\U0001F600&bogus;\uFFFD\u2242\u0338");
+  EXPECT_EQ(referenced, "--rrr-r--------rr");
 }
 
 }  // namespace
