@@ -8,7 +8,11 @@
 #include <unicode/uchar.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "request/euc_jp_decoding.h"
 #include "request/named_reference.h"
@@ -124,6 +128,49 @@ TEST(CharacterTables, NamedReferencesReadAsABrowserReadsThem) {
     EXPECT_EQ(r.count, c.second != 0 ? 2 : 1) << c.text;
     EXPECT_EQ(r.code_points[0], c.first) << c.text;
     EXPECT_EQ(r.code_points[1], c.second) << c.text;
+  }
+}
+
+// "&" name "!", built in steps (GCC 12 misreads a chain of + here).
+std::string referenced(std::string_view name) {
+  std::string text = "&";
+  text += name;
+  text += '!';
+  return text;
+}
+
+// Python's list of the names a browser reads, each with its code points in hex.
+std::map<std::string, std::vector<uint32_t>> python_named_references() {
+  std::map<std::string, std::vector<uint32_t>> list;
+  FILE* p = popen("python3 -c 'import html.entities\n"
+                  "for k, v in html.entities.html5.items(): print(k, *(\"%X\" % ord(c) for c in v))'",
+                  "r");
+  if (!p) return list;
+  char line[256];
+  while (std::fgets(line, sizeof line, p)) {
+    std::istringstream in(line);
+    std::string name, hex;
+    in >> name;
+    while (in >> hex) list[name].push_back(static_cast<uint32_t>(std::stoul(hex, nullptr, 16)));
+  }
+  pclose(p);
+  return list;
+}
+
+TEST(CharacterTables, EveryNamedReferenceIsReadAsPythonsListHasIt) {
+  const auto list = python_named_references();
+  ASSERT_GT(list.size(), 2000u);
+  for (const auto& [name, code_points] : list) {
+    const bool closed = name.back() == ';';
+    // A bare name is read before any character that ends no name.
+    const NamedReference r = scan_named_reference(referenced(name));
+    ASSERT_EQ(r.length, name.size() + 1) << name;
+    ASSERT_EQ(r.count, static_cast<int>(code_points.size())) << name;
+    for (int i = 0; i < r.count; ++i) EXPECT_EQ(r.code_points[i], code_points[static_cast<std::size_t>(i)]) << name;
+    if (closed && !list.contains(name.substr(0, name.size() - 1))) {
+      // Without its ';' the name is not read whole.
+      EXPECT_LT(scan_named_reference(referenced(name.substr(0, name.size() - 1))).length, name.size()) << name;
+    }
   }
 }
 
