@@ -19,9 +19,9 @@ bool has_control_bytes(std::string_view text);
 // reference is the only way for one to arrive.
 bool has_format_characters(std::string_view text);
 // True when a character reference in the text, numeric or named, spells a
-// character that EUC-JP holds ("&#65;lice" or "&Afr;" aside, "&amp;" for
-// "&"): a name has one spelling, its bytes, so it cannot stand twice in the
-// ranking under two spellings.
+// character that EUC-JP holds ("&#65;lice" for "Alice", "&amp;" for "&"): a
+// name has one spelling, its bytes, so it cannot stand twice in the ranking
+// under two spellings.
 bool has_held_character_references(std::string_view text);
 
 // The checks on a name as the ranking shows it: a named reference counts as
