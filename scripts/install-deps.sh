@@ -6,7 +6,8 @@ set -euo pipefail
 # tzdata: the local time tests compare every zone file under /usr/share/zoneinfo.
 # strace: tests hold a creation at its lock, and kill a restart at each of
 # its system calls in turn, with strace's fault injection.
-packages=(cmake g++ make libgtest-dev curl wrk clang libclang-rt-dev lighttpd exim4-daemon-light chromium fonts-ipafont-gothic tzdata strace)
+# libicu-dev: the tests check the generated character tables against ICU.
+packages=(cmake g++ make libgtest-dev libicu-dev curl wrk clang libclang-rt-dev lighttpd exim4-daemon-light chromium fonts-ipafont-gothic tzdata strace)
 # The deployment tests (tests/deploy/) install the site under Debian's Apache
 # and nginx with fcgiwrap, as docs/DEPLOY.md shows; spawn-fcgi starts fcgiwrap
 # where systemd does not. The tests start the servers themselves on ports of
