@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Writes the generated character tables of src/request/ from their sources:
+# Writes the generated character tables of src/request/ and src/io/ from their sources:
 # ICU (skeletons and spaces), glibc's iconv (EUC-JP decoding) and Python's
 # list of named character references. The request tests compare the tables
 # with ICU and iconv; run this after either changes, and commit the result.
@@ -11,4 +11,4 @@ g++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$work/character_tables" scripts/tab
   $(pkg-config --cflags --libs icu-uc icu-i18n)
 "$work/character_tables" skeleton >src/request/skeleton_table.cpp
 "$work/character_tables" euc-jp >src/request/euc_jp_decoding_table.cpp
-python3 scripts/tables/named_references.py >src/request/named_reference_table.cpp
+python3 scripts/tables/named_references.py >src/io/named_reference_table.cpp

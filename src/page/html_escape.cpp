@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "io/numeric_reference.h"
-#include "request/named_reference.h"
+#include "io/named_reference.h"
 
 const char* markup_entity(char c) {
   switch (c) {

@@ -18,7 +18,7 @@ std::string html_attr(std::string_view text);  // inside a quoted attribute valu
 // digits ";") of a code point that is neither 0, a surrogate, above 0x10FFFF
 // nor a control character (C0, DEL, C1) is kept as it is. That is how a
 // browser sends a character that EUC-JP lacks, and the page shows it as that
-// character. A named reference that a browser reads (request/named_reference.h)
+// character. A named reference that a browser reads (io/named_reference.h)
 // to such characters is kept too: the ranking prints names and comments as
 // stored, and every page shows them as it does.
 std::string html_player_text(std::string_view text);

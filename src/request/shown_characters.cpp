@@ -3,7 +3,7 @@
 #include "io/numeric_reference.h"
 #include "request/character_reference.h"
 #include "request/euc_jp_decoding.h"
-#include "request/named_reference.h"
+#include "io/named_reference.h"
 
 bool any_shown_character(std::string_view text,
                          const std::function<bool(uint32_t code_point, bool referenced)>& found) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "request/euc_jp_decoding.h"
-#include "request/named_reference.h"
+#include "io/named_reference.h"
 #include "request/shown_characters.h"
 #include "request/skeleton.h"
 #include "support/icu_skeleton.h"

@@ -1,8 +1,8 @@
-#include "request/named_reference.h"
+#include "io/named_reference.h"
 
 #include <algorithm>
 
-#include "request/named_reference_table.h"
+#include "io/named_reference_table.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The generated table behind request/named_reference.h
+// The generated table behind io/named_reference.h
 // (scripts/generate-character-tables.sh writes named_reference_table.cpp).
 
 #include <cstddef>
