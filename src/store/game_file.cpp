@@ -11,6 +11,7 @@
 
 #include "io/decimal_text.h"
 #include "io/file_io.h"
+#include "io/signal_hold.h"
 #include "store/fatal_error.h"
 #include "store/file_lock.h"
 #include "store/game_log.h"
@@ -119,6 +120,9 @@ void load_game(GameFile& file) {
 void save_game(GameFile& file) {
   uint8_t image[layout::FILE_SIZE];
   encode_game(image);
+  // Held since this request's first unsaved log entry or rotation, if it
+  // made one; a failed save ends the request with them still held.
+  hold_signals();
   // One write, not write_fully: a write cut short is answered at once,
   // with no error text, rather than retried into a second error.
   ssize_t n = pwrite(file.fd, image, layout::FILE_SIZE, 0);
@@ -132,6 +136,7 @@ void save_game(GameFile& file) {
   std::memcpy(file.on_disk, image, layout::FILE_SIZE);
   file.on_disk_size = layout::FILE_SIZE;
   log_entries_saved();
+  release_signals();  // log and data file agree again
 }
 
 void close_game_file(GameFile& file) {

@@ -13,6 +13,7 @@
 #include "io/decimal_text.h"
 #include "io/file_io.h"
 #include "io/output_buffer.h"
+#include "io/signal_hold.h"
 #include "store/fatal_error.h"
 #include "store/file_lock.h"
 
@@ -215,6 +216,8 @@ void append_log(std::string_view entry, uint32_t game) {
   struct stat before{};
   bool sized = fstat(fd, &before) == 0;
   if (sized) note_unsaved(game, before);
+  // From the entry on until the save that holds its change (save_game).
+  hold_signals();
   if (!write_fully(fd, bytes.data(), bytes.size())) {
     const int error = errno;
     if (sized) (void)ftruncate(fd, before.st_size);  // no torn entry stays
@@ -304,11 +307,13 @@ void rotate_finished_log(uint32_t game) {
 }  // namespace
 
 void rotate_log(uint32_t game) {
+  hold_signals();  // until the save of the game that the new log goes with
   finish_cut_rotation(game);
   rotate_finished_log(game);
 }
 
 void start_new_log(std::string_view first_entry, uint32_t game) {
+  hold_signals();  // until the save of the game that the new log goes with
   finish_cut_rotation(game);  // before the log is judged: it may be the old one
   if (!empty_if_fresh(first_entry, game)) rotate_finished_log(game);
   append_log(first_entry, game);
