@@ -11,6 +11,7 @@
 
 #include "io/decimal_text.h"
 #include "io/file_io.h"
+#include "io/regular_file.h"
 #include "store/fatal_error.h"
 #include "store/file_lock.h"
 #include "store/game_log.h"
@@ -52,9 +53,10 @@ bool whole_game(const struct stat& st) {
 // name gives.
 int open_locked(const std::string& name, const OpenMode& m, struct stat& st, const char* missing) {
   for (int opens = 1;; ++opens) {
-    int fd = open(name.c_str(), m.flags | O_NOFOLLOW | O_CLOEXEC, DATA_FILE_MODE);
-    if (fd < 0 && errno == ENOENT) no_game(missing);
-    if (fd < 0) fatal_error("game data open", errno);
+    const OpenedFile f = open_regular_file(name.c_str(), m.flags | O_NOFOLLOW, DATA_FILE_MODE);
+    if (f.error == ENOENT) no_game(missing);
+    if (f.fd < 0) fatal_error("game data open", f.error);
+    const int fd = f.fd;
     if (int error = lock_file(fd, m.lock); error != 0) fatal_error("game data open", error);
     if (fstat(fd, &st) != 0) fatal_error("game data open", errno);
     if (st.st_nlink > 0) return fd;

@@ -7,6 +7,7 @@
 #include "hand_made_log.h"
 #include "history_site.h"
 #include "support/held_lock.h"
+#include "support/planted_file.h"
 
 namespace {
 
@@ -125,6 +126,89 @@ TEST_F(BadInput, TenMegabyteLogIsListedAndItsReplayRefused) {
   page = history_body(history("log=1&game=2"), &status);
   EXPECT_EQ(status, "413");
   EXPECT_NE(page.find(H_LOG_TOO_LARGE), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Something other than a regular file under the name of the data file, a
+// log or a template: the history answers at once with its header, never
+// waits on a FIFO, and reads nothing else in the file's place.
+class OddFiles : public BadInput {
+ protected:
+  CgiResult history_briefly(const char* query) const {
+    return run_briefly(site, CgiSite::get_env(query), {}, HISTORY_CGI_PATH);
+  }
+  // The page of `query` with `file` moved away.
+  std::string page_without(const char* file, const char* query) const {
+    const std::string path = site.path(file);
+    std::rename(path.c_str(), (path + ".gone").c_str());
+    const std::string page = history(query).out;
+    std::rename((path + ".gone").c_str(), path.c_str());
+    return page;
+  }
+};
+
+TEST_F(OddFiles, TheDataFileOrALogGetsTheErrorPageOrIsLeftOut) {
+  struct Case {
+    const char* file;
+    const char* query;
+    std::string status;  // "" : the page as without the file
+  };
+  const Case cases[] = {
+      {"data0001.cgi", "log=1", "503"},          {"data0001.cgi", "log=1&game=0", "503"},
+      {"data0001.cgi", "log=1&game=1", "503"},   {"bbsd0001.log", "log=1&game=0", "503"},
+      {"bbsd0001.log.1", "log=1&game=1", "503"}, {"bbsd0001.log", "log=1", ""},
+      {"bbsd0001.log.1", "log=1", ""},
+  };
+  for (const OddKind& kind : ODD_KINDS) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.name) + " as " + c.file + ", " + c.query);
+      const std::string without = c.status.empty() ? page_without(c.file, c.query) : "";
+      PlantedOddFile planted(site, c.file, kind.odd);
+      const CgiResult r = history_briefly(c.query);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_TRUE(planted.untouched());
+      std::string status;
+      const std::string page = history_body(r, &status);
+      if (c.status.empty()) {
+        EXPECT_EQ(r.out, without);
+        EXPECT_EQ(status, "200");
+        continue;
+      }
+      EXPECT_EQ(status, c.status);
+      EXPECT_NE(page.find(H_LOG_UNREADABLE), std::string::npos) << page;
+    }
+  }
+}
+
+// A template's fault is shown as the game shows one: after the page's
+// header, the template's name and the system's text.
+TEST_F(OddFiles, ATemplateEndsThePageWithItsNameAfterTheHeader) {
+  struct Case {
+    const char* file;
+    const char* query;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"h_list.html", "log=1", "200"},
+      {"h_replay.html", "log=1&game=0", "200"},
+      {"h_replay.html", "log=1&game=1&move=1", "200"},
+      {"h_error.html", "log=1&game=5", "404"},
+  };
+  for (const OddKind& kind : ODD_KINDS) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.name) + " as " + c.file + ", " + c.query);
+      PlantedOddFile planted(site, c.file, kind.odd);
+      const CgiResult r = history_briefly(c.query);
+      EXPECT_EQ(r.status, 1);
+      std::string status;
+      EXPECT_EQ(history_body(r, &status), "Error : " + std::string(c.file) + " : " + kind.error);
+      EXPECT_EQ(status, c.status);
+      EXPECT_TRUE(planted.untouched());
+    }
+  }
 }
 
 }  // namespace

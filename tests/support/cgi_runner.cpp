@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int TIMEOUT_MS = 30000;
-
 bool has(const CgiEnv& env, const char* name) {
   for (const auto& kv : env)
     if (kv.first == name) return true;
@@ -153,14 +151,14 @@ CgiResult CgiSite::run_piecewise(const CgiEnv& env, const std::vector<std::strin
   return finish(p);
 }
 
-CgiResult finish(CgiProcess& p) {
+CgiResult finish(CgiProcess& p, int timeout_ms) {
   CgiResult r;
   struct pollfd fds[2] = {{p.out_fd, POLLIN, 0}, {p.err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&r.out, &r.err};
   int open_fds = 2;
   bool timed_out = false;
   while (open_fds > 0) {
-    int n = ::poll(fds, 2, TIMEOUT_MS);
+    int n = ::poll(fds, 2, timeout_ms);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) { timed_out = true; break; }
     for (int i = 0; i < 2; ++i) {
@@ -182,7 +180,7 @@ CgiResult finish(CgiProcess& p) {
   int status = 0;
   while (::waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {}
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (timed_out) ADD_FAILURE() << "game.cgi did not finish within " << TIMEOUT_MS << " ms";
+  if (timed_out) ADD_FAILURE() << "game.cgi did not finish within " << timeout_ms << " ms";
   if (r.err.find("Sanitizer") != std::string::npos || r.err.find("runtime error:") != std::string::npos)
     ADD_FAILURE() << "sanitizer report from game.cgi:\n" << r.err;
   return r;

@@ -67,8 +67,9 @@ class CgiSite {
   std::string dir_;
 };
 
-// Waits for a started process and collects its output.
-CgiResult finish(CgiProcess& process);
+// Waits for a started process and collects its output; a process that
+// runs past `timeout_ms` is killed and fails the test.
+CgiResult finish(CgiProcess& process, int timeout_ms = 30000);
 
 // The page after the CGI header line and its empty line; fails the test
 // when the header is missing.
