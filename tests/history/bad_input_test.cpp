@@ -79,6 +79,22 @@ TEST_F(BadInput, OnlyGetAndHeadAreTaken) {
   EXPECT_EQ(status, "200");
 }
 
+// A body is read to its end before the page (up to 1 MiB), so that the
+// web server's write of it never breaks and the 405 goes out whole.
+TEST_F(BadInput, ABodyIsReadBeforeTheAnswer) {
+  for (const std::size_t size : {std::size_t{5}, std::size_t{200} << 10}) {
+    SCOPED_TRACE(size);
+    const std::string body(size, 'a');
+    std::size_t unread = 0;
+    const CgiResult r = site.run_reading_file(CgiSite::post_env(body), body, HISTORY_CGI_PATH, &unread);
+    std::string status;
+    const std::string page = history_body(r, &status);
+    EXPECT_EQ(status, "405");
+    EXPECT_NE(page.find(H_BAD_METHOD), std::string::npos);
+    EXPECT_EQ(unread, 0u);
+  }
+}
+
 // The history writes nothing: the site's files stay as they were, byte for byte.
 TEST_F(BadInput, ReadingChangesNoFile) {
   const std::string data = file_bytes(), log = site.read_file("bbsd0001.log");
