@@ -1,6 +1,11 @@
 // Requests that name no page of the history get a page with a status and a
 // Japanese message, never a crash and never another file.
 
+#include <unistd.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -225,6 +230,66 @@ TEST_F(OddFiles, ATemplateEndsThePageWithItsNameAfterTheHeader) {
       EXPECT_TRUE(planted.untouched());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char STRACE[] = "/usr/bin/strace";
+
+// Every file either program opens, watched by strace through a day's
+// requests: each open of a file of the site or of the zone asks not to
+// block, so that nothing in the file's place can hold a request.
+TEST_F(OddFiles, EveryFileEitherProgramOpensIsOpenedWithoutBlocking) {
+  if (::access(STRACE, X_OK) != 0) GTEST_SKIP() << "needs strace";
+  load();
+  add_player("taro");
+  save();
+  const std::string trace = site.path("opens.trace");
+  const auto traced = [&](const std::string& program) {
+    const std::string script = site.path("traced-" + std::to_string(std::hash<std::string>{}(program)));
+    site.write_file(script.substr(site.dir().size() + 1),
+                    "#!/bin/sh\nexec " + std::string(STRACE) + " -f -qq -o " + trace +
+                        " -e trace=open,openat,creat " + program + "\n");
+    EXPECT_EQ(::chmod(script.c_str(), 0755), 0);
+    return script;
+  };
+  const std::string game = traced(game_cgi_path()), history = traced(HISTORY_CGI_PATH);
+  const std::string move = body(Move{"taro", "secret1", 0, "7", "7", "hi"});
+  const std::string registration = "mode=new_user&log=1&name=jiro&mail=&pass1=secret2&pass2=secret2&icon=2";
+  struct Request {
+    const std::string* program;
+    CgiEnv env;
+    std::string body;
+  };
+  const Request requests[] = {
+      {&game, CgiSite::get_env("log=1"), ""},
+      {&game, CgiSite::post_env(move), move},
+      {&game, CgiSite::post_env(registration), registration},
+      {&history, CgiSite::get_env("log=1"), ""},
+      {&history, CgiSite::get_env("log=1&game=1"), ""},
+      {&history, CgiSite::get_env("log=1&game=5"), ""},
+  };
+  std::set<std::string> seen;
+  for (const Request& r : requests) {
+    SCOPED_TRACE(*r.program + " " + r.body);
+    const CgiResult result = site.run(r.env, r.body, *r.program);
+    EXPECT_EQ(result.out.find("Error : "), std::string::npos) << result.out;
+    std::istringstream lines(site.read_file("opens.trace"));
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t quote = line.find('"');
+      if (quote == std::string::npos) continue;
+      const std::string path = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+      const bool zone = path.rfind("/usr/share/zoneinfo/", 0) == 0 || path == "/etc/localtime";
+      if (path.empty() || (path[0] == '/' && !zone)) continue;  // the program's own, or the sanitizers'
+      seen.insert(zone ? "zone" : path);
+      EXPECT_NE(line.find("O_NONBLOCK"), std::string::npos) << line;
+    }
+  }
+  for (const char* file : {"data0001.cgi", "bbsd0001.log", "bbsd0001.log.1", "game.conf", "o_view.html",
+                           "o_put.html", "o_error.html", "h_list.html", "h_replay.html", "h_error.html", "zone"})
+    EXPECT_EQ(seen.count(file), 1u) << file << " was not opened";
 }
 
 }  // namespace
