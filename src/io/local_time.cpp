@@ -120,7 +120,9 @@ std::optional<std::string> zone_file_path(const char* tz, const char* tzdir) {
   return std::string(tzdir != nullptr && *tzdir != '\0' ? tzdir : DEFAULT_ZONE_DIR) + "/" + tz;
 }
 
-std::optional<Zone> zone_for(const char* tz, const char* tzdir) { return look_up_zone(tz, tzdir).zone; }
+std::optional<Zone> zone_for(const char* tz, const char* tzdir) {
+  return look_up_zone(tz, tzdir).zone;
+}
 
 std::optional<std::tm> zone_local_time(const Zone& zone, int64_t t) {
   const auto offset = zone_offset_at(zone, t);

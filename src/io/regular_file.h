@@ -16,19 +16,13 @@
 constexpr int NOT_REGULAR_DIRECTORY = EISDIR;
 constexpr int NOT_REGULAR_OTHER = ENXIO;
 
-// Whether an error of open_regular_file says the name holds something else
-// than a regular file (also when open() itself said so).
-constexpr bool names_no_regular_file(int error) {
-  return error == NOT_REGULAR_DIRECTORY || error == NOT_REGULAR_OTHER;
-}
-
 struct OpenedFile {
-  int fd = -1;     // close-on-exec
-  int error = 0;   // when fd is -1: open()'s or fstat()'s error, or one of the above
+  int fd = -1;    // close-on-exec
+  int error = 0;  // when fd is -1: open()'s or fstat()'s error, or one of the above
 };
 
 // open() with O_NONBLOCK, O_NOCTTY and O_CLOEXEC added to `flags`
 // (O_NOFOLLOW stays the caller's, where a link is refused), then fstat():
-// a descriptor that is no regular file is closed. O_NONBLOCK stays set; a regular file's
-// reads, writes and record locks ignore it.
+// a descriptor that is no regular file is closed. O_NONBLOCK stays set: a
+// regular file's reads, writes and record locks ignore it.
 OpenedFile open_regular_file(const char* path, int flags, mode_t mode = 0);
