@@ -43,8 +43,9 @@ constexpr int MAX_OPENS = 4;
 // The file holds scrambled passwords and mail addresses.
 constexpr mode_t DATA_FILE_MODE = 0600;
 
+// A directory's size is no game's either.
 bool whole_game(const struct stat& st) {
-  return st.st_size >= static_cast<off_t>(layout::FILE_SIZE);
+  return S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(layout::FILE_SIZE);
 }
 
 [[noreturn]] void no_game(const char* message) { fatal_error(message, ENOENT); }

@@ -58,6 +58,7 @@ TEST_F(OddFiles, AFileTheRequestNeedsEndsItWithTheErrorAtOnce) {
       {"data0001.cgi", post("a reminder", {{"mode", "rq_pass"}, {"log", "1"}, {"name", "player"},
                                            {"mail", "player@example.jp"}}),
        "game data open"},
+      {"data0001.cgi", post("a creation", CREATION), "game data open"},
       {"bbsd0001.log", post("a move", turn("player", "playerpass")), "bbs data open"},
       {"game.conf", post("a registration", AccountSite::registration("second", 2)), "game.conf"},
       {"game.conf", post("a move", turn("player", "playerpass")), "game.conf"},
