@@ -11,6 +11,7 @@
 
 #include "io/decimal_text.h"
 #include "io/file_io.h"
+#include "io/regular_file.h"
 #include "io/signal_hold.h"
 #include "store/fatal_error.h"
 #include "store/file_lock.h"
@@ -43,8 +44,9 @@ constexpr int MAX_OPENS = 4;
 // The file holds scrambled passwords and mail addresses.
 constexpr mode_t DATA_FILE_MODE = 0600;
 
+// A directory's size is no game's either.
 bool whole_game(const struct stat& st) {
-  return st.st_size >= static_cast<off_t>(layout::FILE_SIZE);
+  return S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(layout::FILE_SIZE);
 }
 
 [[noreturn]] void no_game(const char* message) { fatal_error(message, ENOENT); }
@@ -53,9 +55,10 @@ bool whole_game(const struct stat& st) {
 // name gives.
 int open_locked(const std::string& name, const OpenMode& m, struct stat& st, const char* missing) {
   for (int opens = 1;; ++opens) {
-    int fd = open(name.c_str(), m.flags | O_NOFOLLOW | O_CLOEXEC, DATA_FILE_MODE);
-    if (fd < 0 && errno == ENOENT) no_game(missing);
-    if (fd < 0) fatal_error("game data open", errno);
+    const OpenedFile f = open_regular_file(name.c_str(), m.flags | O_NOFOLLOW, DATA_FILE_MODE);
+    if (f.error == ENOENT) no_game(missing);
+    if (f.fd < 0) fatal_error("game data open", f.error);
+    const int fd = f.fd;
     if (int error = lock_file(fd, m.lock); error != 0) fatal_error("game data open", error);
     if (fstat(fd, &st) != 0) fatal_error("game data open", errno);
     if (st.st_nlink > 0) return fd;

@@ -41,7 +41,8 @@ enum class GameFileMode {
 
 // Opens and locks the file; update and read never create. The lock is
 // waited for a bounded time. Any failure ends through
-// fatal_error("game data open") before anything is read or written; a
+// fatal_error("game data open") before anything is read or written, also a
+// name that holds no regular file (io/regular_file.h); a
 // missing file, or one that holds no game, through fatal_error(no_game_message)
 // with errno ENOENT.
 GameFile open_game_file(uint32_t game, GameFileMode mode,
