@@ -5,7 +5,7 @@
 #   scripts/install-deps.sh [--quick]
 #
 # --quick: only what the quick loop needs (README): the compiler, make,
-#          CMake and GoogleTest, and the zone files that its tests read.
+#          CMake and GoogleTest, and ICU and the zone files that its tests read.
 set -euo pipefail
 quick=false
 case ${1:-} in
@@ -18,7 +18,8 @@ esac
 # tzdata: the local time tests compare every zone file under /usr/share/zoneinfo.
 # strace: tests hold a creation at its lock, and kill a restart at each of
 # its system calls in turn, with strace's fault injection.
-packages=(cmake g++ make libgtest-dev curl wrk clang libclang-rt-dev lighttpd exim4-daemon-light chromium fonts-ipafont-gothic tzdata strace)
+# libicu-dev: the tests check the generated character tables against ICU.
+packages=(cmake g++ make libgtest-dev libicu-dev curl wrk clang libclang-rt-dev lighttpd exim4-daemon-light chromium fonts-ipafont-gothic tzdata strace)
 # The deployment tests (tests/deploy/) install the site under Debian's Apache
 # and nginx with fcgiwrap, as docs/DEPLOY.md shows; spawn-fcgi starts fcgiwrap
 # where systemd does not. The tests start the servers themselves on ports of
@@ -34,7 +35,7 @@ packages+=("${servers[@]}")
 command -v npm >/dev/null || packages+=(nodejs npm)
 # The load and fault tests (tests/reliability/) are python3 with its standard library.
 command -v python3 >/dev/null || packages+=(python3)
-if $quick; then packages=(cmake g++ make libgtest-dev tzdata); fi
+if $quick; then packages=(cmake g++ make libgtest-dev libicu-dev tzdata); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -65,6 +65,18 @@ server.document-root = "$2"
 server.bind = "127.0.0.1"
 server.port = $port
 server.modules += ( "mod_setenv", "mod_access", "mod_deflate", "mod_cgi" )
+# Slow clients. Each connection holds a descriptor and a CGI request three
+# more: lighttpd keeps half of its descriptors for connections. A connection
+# that sends nothing for 10 s, or reads nothing of its page for 30 s, is
+# closed, and so is a kept-alive one idle for 5 s; the game's forms and
+# pages are small. lighttpd has no limit per client address (mod_evasive
+# is gone since 1.4.68); docs/DEPLOY.md says what a firewall adds.
+server.max-fds = $fds
+server.max-connections = $((fds / 2))
+server.max-read-idle = 10
+server.max-write-idle = 30
+server.max-keep-alive-idle = 5
+server.max-keep-alive-requests = 100
 # game.cgi writes one line to stderr for each fatal error ("game.cgi: game 1:
 # game data open : Permission denied"); the breakage log keeps them.
 server.breakagelog = "$3"
@@ -108,6 +120,15 @@ deflate.allowed-encodings = ( "gzip", "deflate" )
 EOF
 }
 
+# The descriptors lighttpd may open: as many as the hard limit allows, up to
+# 65536; the soft limit is raised to that for lighttpd.
+descriptor_limit() {
+  local hard
+  hard=$(ulimit -Hn)
+  if [ "$hard" = unlimited ] || ((hard > 65536)); then hard=65536; fi
+  echo "$hard"
+}
+
 port_in_use() {
   (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
@@ -119,6 +140,8 @@ dir=$(cd "$dir" && pwd)
 scripts/install-site.sh "$dir/htdocs" ${tz:+--tz "$tz"} || fail "the installation in $dir/htdocs failed"
 # The zone that the install step settled on (the host's unless --tz).
 tz=$(site_zone_file "$dir/htdocs" | site_zone)
+fds=$(descriptor_limit)
+ulimit -n "$fds" || fail "could not raise the limit of open files to $fds"
 write_lighttpd_conf "$dir/lighttpd.conf" "$dir/htdocs" "$dir/cgi-stderr.log"
 lighttpd -tt -f "$dir/lighttpd.conf" >/dev/null || fail "lighttpd refused its configuration $dir/lighttpd.conf"
 port_in_use "$port" && fail "port $port on 127.0.0.1 is already in use; choose another with --port"

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "io/local_time.h"
+
 namespace {
 
 bool within(int value, int low, int high) { return value >= low && value <= high; }
@@ -22,6 +24,7 @@ int32_t start_date_time(const StartDate& d) {
   broken.tm_mon = d.md - 1;
   broken.tm_year = d.yy - 1900;
   broken.tm_isdst = -1;  // as the zone has it on that date: the time typed is the time kept
+  settle_host_zone();
   // A valid date lies before 2038-01-02 in any time zone: it fits 32 bits.
   return static_cast<int32_t>(std::mktime(&broken));
 }

@@ -6,6 +6,8 @@
 #include "request/character_reference.h"
 #include "request/euc_jp_repertoire.h"
 #include "request/format_character.h"
+#include "request/shown_characters.h"
+#include "request/skeleton.h"
 #include "store/layout.h"
 
 namespace {
@@ -53,5 +55,29 @@ bool has_format_characters(std::string_view text) {
 }
 
 bool has_held_character_references(std::string_view text) {
-  return any_character_reference(text, euc_jp_holds);
+  return any_shown_character(text, [](uint32_t cp, bool referenced) { return referenced && euc_jp_holds(cp); });
+}
+
+bool name_has_format_characters(std::string_view name) {
+  return any_shown_character(name, [](uint32_t cp, bool) { return is_format_character(cp); });
+}
+
+bool name_has_edge_space(std::string_view name) {
+  bool first = true, last = false;
+  const bool leading = any_shown_character(name, [&](uint32_t cp, bool) {
+    last = is_space_character(cp);
+    if (!first) return false;
+    first = false;
+    return last;
+  });
+  return leading || last;
+}
+
+std::u32string name_skeleton(std::string_view name) {
+  std::u32string skeleton;
+  any_shown_character(name, [&skeleton](uint32_t cp, bool) {
+    append_skeleton(cp, skeleton);
+    return false;
+  });
+  return skeleton;
 }

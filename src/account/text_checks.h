@@ -18,7 +18,18 @@ bool has_control_bytes(std::string_view text);
 // (request/format_character.h). No character that EUC-JP holds is one, so a
 // reference is the only way for one to arrive.
 bool has_format_characters(std::string_view text);
-// True when a character reference in the text spells a character that EUC-JP
-// holds ("&#65;lice" for "Alice"): a name has one spelling, its bytes, so it
-// cannot stand twice in the ranking under two spellings.
+// True when a character reference in the text, numeric or named, spells a
+// character that EUC-JP holds ("&#65;lice" for "Alice", "&amp;" for "&"): a
+// name has one spelling, its bytes, so it cannot stand twice in the ranking
+// under two spellings.
 bool has_held_character_references(std::string_view text);
+
+// The checks on a name as the ranking shows it: a named reference counts as
+// the character a browser reads for it (request/shown_characters.h).
+// True when a reference, numeric or named ("&zwj;"), spells a format character.
+bool name_has_format_characters(std::string_view name);
+// True when the name begins or ends with a space of any width (White_Space).
+bool name_has_edge_space(std::string_view name);
+// The name's skeleton (request/skeleton.h): equal for names that read alike;
+// empty for a name that shows nothing at all.
+std::u32string name_skeleton(std::string_view name);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "io/regular_file.h"
 #include "store/game_log.h"
 
 namespace {
@@ -19,10 +20,11 @@ char piece[READ_PIECE];
 
 LogOpening open_game_log(uint32_t game, int which) {
   const std::string name = which == 0 ? log_file_name(game) : log_archive_name(game, which);
-  int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {errno == ENOENT ? LogOpenFault::missing : LogOpenFault::unreadable, {}};
+  const OpenedFile opened = open_regular_file(name.c_str(), O_RDONLY | O_NOFOLLOW);
+  const int fd = opened.fd;
+  if (fd < 0) return {opened.error == ENOENT ? LogOpenFault::missing : LogOpenFault::unreadable, {}};
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
     close(fd);
     return {LogOpenFault::unreadable, {}};
   }

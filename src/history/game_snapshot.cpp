@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/regular_file.h"
 #include "store/file_lock.h"
 
 SnapshotFault open_game_snapshot(uint32_t game, GameSnapshot& s) {
-  int fd = open(game_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? SnapshotFault::no_game : SnapshotFault::busy;
+  const OpenedFile opened = open_regular_file(game_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW);
+  const int fd = opened.fd;
+  if (fd < 0) return opened.error == ENOENT ? SnapshotFault::no_game : SnapshotFault::busy;
   if (lock_file(fd, LockKind::shared) != 0) {
     close(fd);
     return SnapshotFault::busy;

@@ -13,6 +13,7 @@
 #include "history/list_page.h"
 #include "history/replay_page.h"
 #include "request/form.h"
+#include "request/request_body.h"
 #include "store/file_lock.h"
 
 int main() {
@@ -21,7 +22,9 @@ int main() {
 #endif
   const char* method = std::getenv("REQUEST_METHOD");
   const std::string_view m = method == nullptr ? "" : method;
-  // The request is the query string alone: a body, of any method, is never read.
+  // The request is the query string alone. A body, of any method, is read
+  // and thrown away before the answer, so that the server sends the page whole.
+  discard_request_body();
   const char* query = std::getenv("QUERY_STRING");
   static std::string text = query == nullptr ? "" : query;
   form_field_count = split_form(text.data(), &form_fields);

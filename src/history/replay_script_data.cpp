@@ -17,6 +17,17 @@ void out_u_escape(uint32_t unit) {
   out(std::string_view(esc, 6));
 }
 
+// One code point as \u escapes, a surrogate pair above U+FFFF.
+void out_script_code_point(uint32_t cp) {
+  if (cp > 0xFFFF) {
+    const uint32_t v = cp - 0x10000;
+    out_u_escape(0xD800 + (v >> 10));
+    out_u_escape(0xDC00 + (v & 0x3FF));
+  } else {
+    out_u_escape(cp);
+  }
+}
+
 }  // namespace
 
 void out_script_player_text(std::string_view text) {
@@ -25,13 +36,7 @@ void out_script_player_text(std::string_view text) {
     // A reference that the page shows as its character goes to the script
     // as that character, so that the script's texts read as the page does.
     if (const KeptReference ref = kept_reference(text.substr(i)); ref.length > 0) {
-      if (ref.code_point > 0xFFFF) {
-        const uint32_t v = ref.code_point - 0x10000;
-        out_u_escape(0xD800 + (v >> 10));
-        out_u_escape(0xDC00 + (v & 0x3FF));
-      } else {
-        out_u_escape(ref.code_point);
-      }
+      for (int k = 0; k < ref.count; ++k) out_script_code_point(ref.code_points[k]);
       i += ref.length;
       continue;
     }

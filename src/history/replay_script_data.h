@@ -19,8 +19,8 @@ void print_replay_script_data(const GameLog& log, int mine_range, std::size_t la
                               const std::vector<std::string>& names, const std::vector<int>& icons);
 
 // A name or comment as a JSON string for script data, read by the script as
-// the page shows it: a numeric character reference that html_player_text
-// keeps as its character (a \u escape, a surrogate pair above U+FFFF);
+// the page shows it: a character reference that html_player_text keeps as
+// its characters (a \u escape, a surrogate pair above U+FFFF);
 // quotes, backslashes, control characters and < > & ' as \u escapes, so an
 // escaped reference stays text; EUC-JP bytes as they are.
 void out_script_player_text(std::string_view text);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "io/file_io.h"
+#include "io/regular_file.h"
 
 namespace {
 
@@ -58,10 +59,36 @@ std::optional<Zone> read_zone_file(int fd) {
   return parse_zone_file({bytes.get(), n});
 }
 
+// The zone of zone_for, and whether the name holds a FIFO, a socket or a
+// device, which the C library must never open: it would wait on a FIFO.
+struct ZoneLookup {
+  std::optional<Zone> zone;
+  bool odd_file = false;
+};
+
+// The zone of such a file, here and in the C library: UTC, as the C
+// library makes of a file that it cannot read.
+constexpr const char* ODD_FILE_TZ = "UTC0";
+
+ZoneLookup look_up_zone(const char* tz, const char* tzdir) {
+  const auto path = zone_file_path(tz, tzdir);
+  if (!path) return {};
+  const OpenedFile f = open_regular_file(path->c_str(), O_RDONLY);
+  if (f.fd >= 0) return {read_zone_file(f.fd)};
+  if (f.error == NOT_REGULAR_OTHER) return {fixed_zone(FixedRule{0, "UTC"}), true};
+  // With no file to open, the C library reads TZ itself as a rule.
+  if (tz == nullptr) return {};
+  const auto rule = parse_fixed_rule(*tz == ':' ? tz + 1 : tz);
+  if (!rule) return {};
+  return {fixed_zone(*rule)};
+}
+
 std::optional<Zone> load_host_zone() {
   // A set-user-ID program may read only some zone files; the C library knows which.
   if (getauxval(AT_SECURE) != 0) return std::nullopt;
-  return zone_for(std::getenv("TZ"), std::getenv("TZDIR"));
+  ZoneLookup found = look_up_zone(std::getenv("TZ"), std::getenv("TZDIR"));
+  if (found.odd_file) setenv("TZ", ODD_FILE_TZ, 1);  // for localtime_r and mktime alike
+  return std::move(found.zone);
 }
 
 // Read once per process, as the C library does.
@@ -71,6 +98,8 @@ const std::optional<Zone>& host_zone() {
 }
 
 }  // namespace
+
+void settle_host_zone() { (void)host_zone(); }
 
 bool local_time(int64_t t, std::tm& tm) {
   if (const auto& zone = host_zone()) {
@@ -92,15 +121,7 @@ std::optional<std::string> zone_file_path(const char* tz, const char* tzdir) {
 }
 
 std::optional<Zone> zone_for(const char* tz, const char* tzdir) {
-  const auto path = zone_file_path(tz, tzdir);
-  if (!path) return std::nullopt;
-  const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) return read_zone_file(fd);
-  // With no file to open, the C library reads TZ itself as a rule.
-  if (tz == nullptr) return std::nullopt;
-  const auto rule = parse_fixed_rule(*tz == ':' ? tz + 1 : tz);
-  if (!rule) return std::nullopt;
-  return fixed_zone(*rule);
+  return look_up_zone(tz, tzdir).zone;
 }
 
 std::optional<std::tm> zone_local_time(const Zone& zone, int64_t t) {

@@ -16,6 +16,10 @@
 
 // False where localtime_r fails (a year beyond int).
 bool local_time(int64_t t, std::tm& tm);
+// Reads the host's zone as local_time does first, once per process: called
+// before a C library function that reads the zone itself (mktime), so that
+// a zone file that is no regular file is never opened there.
+void settle_host_zone();
 
 // The parts of local_time.
 // The zone file that the C library reads for these TZ and TZDIR values (null
@@ -24,6 +28,7 @@ std::optional<std::string> zone_file_path(const char* tz, const char* tzdir);
 // The zone of that file; or, when there is no file to open, of TZ itself
 // when it is a rule of one fixed offset ("JST-9"), as the C library reads it.
 // Nothing for a file that parse_zone_file refuses and for other rules.
+// UTC for a FIFO, socket or device under the name, which is never read.
 std::optional<Zone> zone_for(const char* tz, const char* tzdir);
 // Nothing where zone_offset_at gives nothing.
 std::optional<std::tm> zone_local_time(const Zone& zone, int64_t t);

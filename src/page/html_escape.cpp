@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "io/numeric_reference.h"
+#include "io/named_reference.h"
 
 const char* markup_entity(char c) {
   switch (c) {
@@ -41,9 +42,14 @@ bool shown_as_character(uint64_t cp) {
 }  // namespace
 
 KeptReference kept_reference(std::string_view text) {
-  const NumericReference ref = scan_numeric_reference(text);
-  if (ref.length == 0 || !ref.closed || !shown_as_character(ref.value)) return {};
-  return {ref.length, static_cast<uint32_t>(ref.value)};
+  if (const NumericReference ref = scan_numeric_reference(text); ref.length > 0) {
+    if (!ref.closed || !shown_as_character(ref.value)) return {};
+    return {ref.length, {static_cast<uint32_t>(ref.value), 0}, 1};
+  }
+  const NamedReference named = scan_named_reference(text);
+  for (int i = 0; i < named.count; ++i)
+    if (!shown_as_character(named.code_points[i])) return {};
+  return {named.length, {named.code_points[0], named.code_points[1]}, named.count};
 }
 
 std::string html_txt(std::string_view text) { return escape_markup(text); }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "io/file_io.h"
+#include "io/regular_file.h"
 #include "page/output.h"
 #include "io/time_text.h"
 #include "store/fatal_error.h"
@@ -18,8 +19,9 @@ namespace {
 // The whole file. Returns 0, or the error of the open or of a read that
 // failed: a page cut short is not shown as if it were whole.
 int read_template(const char* path, std::string& text) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  const OpenedFile f = open_regular_file(path, O_RDONLY);
+  if (f.fd < 0) return f.error;
+  const int fd = f.fd;
   int error = 0;
   text = read_whole(fd, error);
   close(fd);

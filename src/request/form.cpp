@@ -8,6 +8,7 @@
 
 #include "io/file_io.h"
 #include "request/japanese.h"
+#include "request/request_body.h"
 
 FormField* form_fields = nullptr;
 int form_field_count = 0;
@@ -51,19 +52,16 @@ char* read_body(int length) {
 
 char* read_request_text() {
   const char* method = std::getenv("REQUEST_METHOD");
-  if (method == nullptr) return nullptr;
-  if (std::strcmp(method, "POST") == 0) {
+  const bool post = method != nullptr && std::strcmp(method, "POST") == 0;
+  if (post) {
     const char* length_text = std::getenv("CONTENT_LENGTH");
-    if (length_text == nullptr) return nullptr;
-    int length = decimal_int(length_text);
-    if (length < 1 || length > MAX_BODY) return nullptr;
-    return read_body(length);
+    const int length = length_text == nullptr ? 0 : decimal_int(length_text);
+    if (length >= 1 && length <= MAX_BODY) return read_body(length);
   }
-  if (std::strcmp(method, "GET") == 0) {
-    const char* query = std::getenv("QUERY_STRING");
-    return query == nullptr ? nullptr : strdup(query);
-  }
-  return nullptr;
+  discard_request_body();  // a body that is not the form
+  if (post || method == nullptr || std::strcmp(method, "GET") != 0) return nullptr;
+  const char* query = std::getenv("QUERY_STRING");
+  return query == nullptr ? nullptr : strdup(query);
 }
 
 namespace {

@@ -25,7 +25,8 @@ int read_form(FormField** fields);
 // decodes each name and value. The text must outlive the fields.
 int split_form(char* text, FormField** fields);
 
-// The raw request text, or nullptr when the request carries none.
+// The raw request text, or nullptr when the request carries none. A body
+// that is not the form is read and thrown away first (request_body.h).
 char* read_request_text();
 
 // Undoes URL encoding in place; the text never grows.

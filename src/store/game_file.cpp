@@ -11,6 +11,8 @@
 
 #include "io/decimal_text.h"
 #include "io/file_io.h"
+#include "io/regular_file.h"
+#include "io/signal_hold.h"
 #include "store/fatal_error.h"
 #include "store/file_lock.h"
 #include "store/game_log.h"
@@ -42,8 +44,9 @@ constexpr int MAX_OPENS = 4;
 // The file holds scrambled passwords and mail addresses.
 constexpr mode_t DATA_FILE_MODE = 0600;
 
+// A directory's size is no game's either.
 bool whole_game(const struct stat& st) {
-  return st.st_size >= static_cast<off_t>(layout::FILE_SIZE);
+  return S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(layout::FILE_SIZE);
 }
 
 [[noreturn]] void no_game(const char* message) { fatal_error(message, ENOENT); }
@@ -52,9 +55,10 @@ bool whole_game(const struct stat& st) {
 // name gives.
 int open_locked(const std::string& name, const OpenMode& m, struct stat& st, const char* missing) {
   for (int opens = 1;; ++opens) {
-    int fd = open(name.c_str(), m.flags | O_NOFOLLOW | O_CLOEXEC, DATA_FILE_MODE);
-    if (fd < 0 && errno == ENOENT) no_game(missing);
-    if (fd < 0) fatal_error("game data open", errno);
+    const OpenedFile f = open_regular_file(name.c_str(), m.flags | O_NOFOLLOW, DATA_FILE_MODE);
+    if (f.error == ENOENT) no_game(missing);
+    if (f.fd < 0) fatal_error("game data open", f.error);
+    const int fd = f.fd;
     if (int error = lock_file(fd, m.lock); error != 0) fatal_error("game data open", error);
     if (fstat(fd, &st) != 0) fatal_error("game data open", errno);
     if (st.st_nlink > 0) return fd;
@@ -119,6 +123,9 @@ void load_game(GameFile& file) {
 void save_game(GameFile& file) {
   uint8_t image[layout::FILE_SIZE];
   encode_game(image);
+  // Held since this request's first unsaved log entry or rotation, if it
+  // made one; a failed save ends the request with them still held.
+  hold_signals();
   // One write, not write_fully: a write cut short is answered at once,
   // with no error text, rather than retried into a second error.
   ssize_t n = pwrite(file.fd, image, layout::FILE_SIZE, 0);
@@ -132,6 +139,7 @@ void save_game(GameFile& file) {
   std::memcpy(file.on_disk, image, layout::FILE_SIZE);
   file.on_disk_size = layout::FILE_SIZE;
   log_entries_saved();
+  release_signals();  // log and data file agree again
 }
 
 void close_game_file(GameFile& file) {

@@ -41,7 +41,8 @@ enum class GameFileMode {
 
 // Opens and locks the file; update and read never create. The lock is
 // waited for a bounded time. Any failure ends through
-// fatal_error("game data open") before anything is read or written; a
+// fatal_error("game data open") before anything is read or written, also a
+// name that holds no regular file (io/regular_file.h); a
 // missing file, or one that holds no game, through fatal_error(no_game_message)
 // with errno ENOENT.
 GameFile open_game_file(uint32_t game, GameFileMode mode,
@@ -52,7 +53,10 @@ GameFile open_game_file(uint32_t game, GameFileMode mode,
 void load_game(GameFile& file);
 // Writes the whole image at offset 0 in one write; a failed or short write
 // puts back the bytes it overwrote, withdraws this request's unsaved log
-// entries and ends through fatal_error("game data write").
+// entries and ends through fatal_error("game data write"). The signals
+// that end a request from outside are held from this request's first
+// unsaved log entry or rotation (else from the save's start) until the
+// save is made; a signal that came meanwhile takes effect then.
 void save_game(GameFile& file);
 // Closes the file, which releases its lock.
 void close_game_file(GameFile& file);

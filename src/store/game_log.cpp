@@ -13,6 +13,8 @@
 #include "io/decimal_text.h"
 #include "io/file_io.h"
 #include "io/output_buffer.h"
+#include "io/regular_file.h"
+#include "io/signal_hold.h"
 #include "store/fatal_error.h"
 #include "store/file_lock.h"
 
@@ -174,7 +176,7 @@ void finish_cut_rotation(uint32_t game) {
 // that fails ends the request: the log might be the fresh one, and a second
 // rotation of it would push the oldest archive out.
 bool empty_if_fresh(std::string_view first_entry, uint32_t game) {
-  int fd = open(log_file_name(game).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = open_regular_file(log_file_name(game).c_str(), O_RDWR | O_NOFOLLOW).fd;
   if (fd < 0) return false;
   bool fresh = false;
   struct stat st{};
@@ -205,9 +207,10 @@ std::string log_archive_name(uint32_t game, int n) {
 }
 
 void append_log(std::string_view entry, uint32_t game) {
-  int fd = open(log_file_name(game).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                LOG_FILE_MODE);
-  if (fd < 0) fatal_error("bbs data open", errno);
+  const OpenedFile f = open_regular_file(log_file_name(game).c_str(),
+                                         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, LOG_FILE_MODE);
+  if (f.fd < 0) fatal_error("bbs data open", f.error);
+  const int fd = f.fd;
   if (int error = lock_file(fd, LockKind::exclusive); error != 0) fatal_error("bbs data open", error);
   std::string bytes(entry);
   bytes += '\n';
@@ -215,6 +218,8 @@ void append_log(std::string_view entry, uint32_t game) {
   struct stat before{};
   bool sized = fstat(fd, &before) == 0;
   if (sized) note_unsaved(game, before);
+  // From the entry on until the save that holds its change (save_game).
+  hold_signals();
   if (!write_fully(fd, bytes.data(), bytes.size())) {
     const int error = errno;
     if (sized) (void)ftruncate(fd, before.st_size);  // no torn entry stays
@@ -245,7 +250,7 @@ bool ends_with_entry(int fd, std::string_view entry) {
 }  // namespace
 
 void append_log_unless_last(std::string_view entry, uint32_t game) {
-  int fd = open(log_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = open_regular_file(log_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW).fd;
   bool last = fd >= 0 && lock_file(fd, LockKind::shared) == 0 && ends_with_entry(fd, entry);
   if (fd >= 0) close(fd);
   if (!last) append_log(entry, game);
@@ -254,7 +259,7 @@ void append_log_unless_last(std::string_view entry, uint32_t game) {
 // Reads under a shared lock: printing only reads, so views need not queue
 // behind each other, while an append still waits for them and they for it.
 void print_log(uint32_t game) {
-  int fd = open(log_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = open_regular_file(log_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW).fd;
   if (fd < 0) return;
   if (lock_file(fd, LockKind::shared) != 0) {
     close(fd);
@@ -304,11 +309,13 @@ void rotate_finished_log(uint32_t game) {
 }  // namespace
 
 void rotate_log(uint32_t game) {
+  hold_signals();  // until the save of the game that the new log goes with
   finish_cut_rotation(game);
   rotate_finished_log(game);
 }
 
 void start_new_log(std::string_view first_entry, uint32_t game) {
+  hold_signals();  // until the save of the game that the new log goes with
   finish_cut_rotation(game);  // before the log is judged: it may be the old one
   if (!empty_if_fresh(first_entry, game)) rotate_finished_log(game);
   append_log(first_entry, game);
@@ -344,7 +351,7 @@ void log_entries_saved() { unsaved.reset(); }
 
 void withdraw_unsaved_log_entries(uint32_t game) {
   if (!unsaved || unsaved->game != game) return;
-  int fd = open(log_file_name(game).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = open_regular_file(log_file_name(game).c_str(), O_WRONLY | O_NOFOLLOW).fd;
   if (fd >= 0 && lock_file(fd, LockKind::exclusive) == 0) cut_back(fd, *unsaved);
   if (fd >= 0) close(fd);
   unsaved.reset();

@@ -54,6 +54,10 @@ std::string_view log_tail(std::string_view content, std::size_t pieces = LOG_TAI
 std::optional<std::size_t> log_tail_start(std::string_view window, bool from_log_start,
                                           std::size_t pieces = LOG_TAIL_PIECES);
 
+// An append, a rotation and a new log hold back the signals that end a
+// request from outside (io/signal_hold.h) until save_game has saved the
+// change they go with.
+//
 // The entries this request appended since its last save of the data file
 // are unsaved. save_game calls these: after a good save they are kept for
 // good; after a failed one they are cut off the game's log again, so that

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "io/file_io.h"
+#include "io/regular_file.h"
 #include "store/fatal_error.h"
 
 namespace {
@@ -32,9 +33,10 @@ struct Loaded {
 const Loaded& loaded() {
   static const Loaded l = [] {
     Loaded r;
-    int fd = open(SITE_CONFIG_FILE, O_RDONLY | O_CLOEXEC);
+    const OpenedFile f = open_regular_file(SITE_CONFIG_FILE, O_RDONLY);
+    const int fd = f.fd;
     if (fd < 0) {
-      r.open_error = errno;
+      r.open_error = f.error;
       r.values = parse_site_config("");
       return r;
     }

@@ -43,7 +43,7 @@ const ControlCase CASES[] = {
     {Form::registration, {{"name", std::string(32, 'n') + "\n"}}, u8"名前が長すぎます"},
     {Form::registration, {{"name", "<b>\n"}}, u8"名前にタグは使えません"},
     {Form::registration, {{"name", TESUTO}}, u8""},
-    {Form::registration, {{"name", " a~b "}}, u8""},
+    {Form::registration, {{"name", "a ~ b"}}, u8""},
     {Form::registration, {{"mail", "new@example.jp\r\nBcc: v@example.jp"}}, MAIL},
     {Form::registration, {{"mail", "new@example.jp\x7f"}, {"pass1", "x"}}, MAIL},
     {Form::registration, {{"mail", std::string(48, 'm') + "\n"}}, u8"メールアドレスが長すぎます"},
@@ -93,7 +93,7 @@ const ControlCase CASES[] = {
     {Form::registration, {{"name", "&#60;b&#62;"}}, NAME_REFERENCE},
     {Form::registration, {{"name", euc(u8"ゆき") + "&#128512;"}}, u8""},
     {Form::registration, {{"name", "&#x1F600;"}}, u8""},
-    {Form::registration, {{"name", "&amp;#65;"}}, u8""},
+    {Form::registration, {{"name", "&amp;#65;"}}, NAME_REFERENCE},  // "&amp;" is "&"
 };
 
 class ControlBytes : public ::testing::Test {

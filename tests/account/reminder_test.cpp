@@ -253,8 +253,13 @@ TEST_F(Reminder, BodyEndsWithAJapaneseOrAnEmptyHomePage) {
   EXPECT_EQ(message.substr(message.size() - 5), "\x1B(B\n\n");
 }
 
+// Registration refuses the administrator's name; a file may hold it all the same.
 TEST_F(Reminder, APlayerNamedAdministratorGetsTheMail) {
-  site.register_player("Administrator", 6, "other@example.jp", "otherpass");
+  site.register_player("other", 6, "other@example.jp", "otherpass");
+  std::string image = site.data();
+  const int slot = le32(image, layout::PLAYER_COUNT);
+  image.replace(slot_offset(slot, layout::NAME), 14, std::string("Administrator", 14));
+  site.set_data(image);
   ASSERT_EQ(page_body(remind("Administrator", "other@example.jp")),
             error_page(u8"メールを送信しました。"));
   EXPECT_EQ(site.read_file("mail-message"),

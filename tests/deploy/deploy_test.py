@@ -8,7 +8,8 @@ checked in the zone that was set; the private files must be refused under
 many spellings (path info after a program's name too), the careful headers
 and compression must be there, a fault of the server's files must leave
 game.cgi's line in that server's error log, the history of past games must
-answer where the checkout builds it, the files' modes and owners must keep
+answer where the checkout builds it, a body that neither program takes as
+its form must not cut its page short, the files' modes and owners must keep
 other local users out, and an upgrade under traffic must not fail a
 request. Every server that the test starts is stopped by its own pid, and
 the host's own server configurations are left as they were. Runs as root
@@ -563,6 +564,43 @@ def check_history(site):
     return faults
 
 
+def direct_page(site, program, env):
+    """The page that the installed program prints when run by hand, after its header."""
+    r = subprocess.run([os.path.join(site.dir, program)], cwd=site.dir, capture_output=True,
+                       env=dict(env, PATH="/usr/bin:/bin"), stdin=subprocess.DEVNULL)
+    return r.stdout.split(b"\n\n", 1)[1]
+
+
+def check_unread_bodies(site):
+    """A body that a program does not take as its form (any POST to
+    history.cgi, a POST to game.cgi over its 8191 bytes) still gets the
+    page whole through the server: the program reads the body first."""
+    faults = []
+    refusal = direct_page(site, "history.cgi", {"REQUEST_METHOD": "POST", "QUERY_STRING": "log=1"}) \
+        if builds_history() else None
+    for size in (5, 200 * 1024):
+        body = b"log=1" + b"a" * (size - 5)
+        if refusal is not None:
+            try:
+                status, _, page = site.request("POST", "history.cgi?log=1", body)
+                if status != 405 or page != refusal:
+                    faults.append("a POST of %d bytes to history.cgi answered %d with %d bytes, not 405 "
+                                  "with the %d of its page" % (size, status, len(page), len(refusal)))
+            except (OSError, http.client.HTTPException) as e:
+                faults.append("a POST of %d bytes to history.cgi: %r" % (size, e))
+        if size <= 8191:
+            continue
+        try:
+            status, _, page = site.request("POST", "game.cgi", body)
+            whole = page.startswith(b"<html>\n<head>\n<title></title>") and page.endswith(b"</body>\n</html>\n")
+            if status != 200 or not whole:
+                faults.append("a POST of %d bytes to game.cgi answered %d: %r ... %r"
+                              % (size, status, page[:60], page[-40:]))
+        except (OSError, http.client.HTTPException) as e:
+            faults.append("a POST of %d bytes to game.cgi: %r" % (size, e))
+    return faults
+
+
 def check_upgrade(site):
     """The install step again, while the game page is being fetched: no
     request fails, game.conf and the game stay as they were, and game.conf
@@ -681,7 +719,7 @@ def main():
             site = DEPLOYMENTS[name](work, stoppers)
             faults += site.setup_faults
             for check in (check_pages, check_game, check_private, check_fault_logged, check_history,
-                          check_files, check_upgrade):
+                          check_unread_bodies, check_files, check_upgrade):
                 faults += check(site)
             if args.bench:
                 results[name] = bench(site)

@@ -314,7 +314,7 @@ def check_quick_deps(work):
     with open(os.path.join(bin_dir, "dpkg-query"), "w") as f:
         f.write("#!/bin/sh\nexit 1\n")
     os.chmod(os.path.join(bin_dir, "dpkg-query"), 0o755)
-    quick = {"cmake", "g++", "make", "libgtest-dev", "tzdata"}
+    quick = {"cmake", "g++", "make", "libgtest-dev", "libicu-dev", "tzdata"}
     for args, check in ((["--quick"], lambda p: p == quick),
                         ([], lambda p: p > quick and {"lighttpd", "clang", "chromium", "strace"} <= p)):
         log = os.path.join(work, "apt-get%s.log" % "".join(args))

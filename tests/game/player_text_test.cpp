@@ -64,12 +64,12 @@ TEST_F(PlayerText, TheMinePagesShowTheOwnerAsTheRankingAndTheLogDo) {
   } cases[] = {
       {euc("ゆき") + "&#128512;", true, euc("ゆき") + "&#128512;"},
       {"&#x1F600;&#128513;", true, "&#x1F600;&#128513;"},
-      {"a&amp;b", true, "a&amp;amp;b"},
+      {"a&amp;b&hearts;", false, "a&amp;b&hearts;"},
       {"R&D \"1\" '2'", true, "R&amp;D &quot;1&quot; &#39;2&#39;"},
       {"x&#0;&#xD800;", true, "x&amp;#0;&amp;#xD800;"},
       // Hand-edited files: registration refuses '<' and references to
       // characters that EUC-JP holds, controls among them.
-      {"<b>&lt;", false, "&lt;b&gt;&amp;lt;"},
+      {"<b>&lt;", false, "&lt;b&gt;&lt;"},
       {"x&#7;&#12", false, "x&amp;#7;&amp;#12"},
   };
   for (const auto& c : cases) {

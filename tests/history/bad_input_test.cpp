@@ -1,9 +1,13 @@
 // Requests that name no page of the history get a page with a status and a
 // Japanese message, never a crash and never another file.
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "history_site.h"
 #include "store/file_lock.h"
 #include "support/held_lock.h"
+#include "support/planted_file.h"
 
 namespace {
 
@@ -81,6 +86,22 @@ TEST_F(BadInput, OnlyGetAndHeadAreTaken) {
   r = site.run(CgiSite::get_env("log=1", {{"REQUEST_METHOD", "HEAD"}}), {}, HISTORY_CGI_PATH);
   history_body(r, &status);
   EXPECT_EQ(status, "200");
+}
+
+// A body is read to its end before the page (up to 1 MiB), so that the
+// web server's write of it never breaks and the 405 goes out whole.
+TEST_F(BadInput, ABodyIsReadBeforeTheAnswer) {
+  for (const std::size_t size : {std::size_t{5}, std::size_t{200} << 10}) {
+    SCOPED_TRACE(size);
+    const std::string body(size, 'a');
+    std::size_t unread = 0;
+    const CgiResult r = site.run_reading_file(CgiSite::post_env(body), body, HISTORY_CGI_PATH, &unread);
+    std::string status;
+    const std::string page = history_body(r, &status);
+    EXPECT_EQ(status, "405");
+    EXPECT_NE(page.find(H_BAD_METHOD), std::string::npos);
+    EXPECT_EQ(unread, 0u);
+  }
 }
 
 // The history writes nothing: the site's files stay as they were, byte for byte.
@@ -157,6 +178,149 @@ TEST_F(BadInput, TenMegabyteLogIsListedAndItsReplayRefused) {
   page = history_body(history("log=1&game=2"), &status);
   EXPECT_EQ(status, "413");
   EXPECT_NE(page.find(H_LOG_TOO_LARGE), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Something other than a regular file under the name of the data file, a
+// log or a template: the history answers at once with its header, never
+// waits on a FIFO, and reads nothing else in the file's place.
+class OddFiles : public BadInput {
+ protected:
+  CgiResult history_briefly(const char* query) const {
+    return run_briefly(site, CgiSite::get_env(query), {}, HISTORY_CGI_PATH);
+  }
+  // The page of `query` with `file` moved away.
+  std::string page_without(const char* file, const char* query) const {
+    const std::string path = site.path(file);
+    std::rename(path.c_str(), (path + ".gone").c_str());
+    const std::string page = history(query).out;
+    std::rename((path + ".gone").c_str(), path.c_str());
+    return page;
+  }
+};
+
+TEST_F(OddFiles, TheDataFileOrALogGetsTheErrorPageOrIsLeftOut) {
+  struct Case {
+    const char* file;
+    const char* query;
+    std::string status;  // "" : the page as without the file
+  };
+  const Case cases[] = {
+      {"data0001.cgi", "log=1", "503"},          {"data0001.cgi", "log=1&game=0", "503"},
+      {"data0001.cgi", "log=1&game=1", "503"},   {"bbsd0001.log", "log=1&game=0", "503"},
+      {"bbsd0001.log.1", "log=1&game=1", "503"}, {"bbsd0001.log", "log=1", ""},
+      {"bbsd0001.log.1", "log=1", ""},
+  };
+  for (const OddKind& kind : ODD_KINDS) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.name) + " as " + c.file + ", " + c.query);
+      const std::string without = c.status.empty() ? page_without(c.file, c.query) : "";
+      PlantedOddFile planted(site, c.file, kind.odd);
+      const CgiResult r = history_briefly(c.query);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_TRUE(planted.untouched());
+      std::string status;
+      const std::string page = history_body(r, &status);
+      if (c.status.empty()) {
+        EXPECT_EQ(r.out, without);
+        EXPECT_EQ(status, "200");
+        continue;
+      }
+      EXPECT_EQ(status, c.status);
+      EXPECT_NE(page.find(H_LOG_UNREADABLE), std::string::npos) << page;
+    }
+  }
+}
+
+// A template's fault is shown as the game shows one: after the page's
+// header, the template's name and the system's text.
+TEST_F(OddFiles, ATemplateEndsThePageWithItsNameAfterTheHeader) {
+  struct Case {
+    const char* file;
+    const char* query;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"h_list.html", "log=1", "200"},
+      {"h_replay.html", "log=1&game=0", "200"},
+      {"h_replay.html", "log=1&game=1&move=1", "200"},
+      {"h_error.html", "log=1&game=5", "404"},
+  };
+  for (const OddKind& kind : ODD_KINDS) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.name) + " as " + c.file + ", " + c.query);
+      PlantedOddFile planted(site, c.file, kind.odd);
+      const CgiResult r = history_briefly(c.query);
+      EXPECT_EQ(r.status, 1);
+      std::string status;
+      EXPECT_EQ(history_body(r, &status), "Error : " + std::string(c.file) + " : " + kind.error);
+      EXPECT_EQ(status, c.status);
+      EXPECT_TRUE(planted.untouched());
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char STRACE[] = "/usr/bin/strace";
+
+// Every file either program opens, watched by strace through a day's
+// requests: each open of a file of the site or of the zone asks not to
+// block, so that nothing in the file's place can hold a request.
+TEST_F(OddFiles, EveryFileEitherProgramOpensIsOpenedWithoutBlocking) {
+  if (::access(STRACE, X_OK) != 0) GTEST_SKIP() << "needs strace";
+  load();
+  add_player("taro");
+  save();
+  const std::string trace = site.path("opens.trace");
+  const auto traced = [&](const std::string& program) {
+    const std::string script = site.path("traced-" + std::to_string(std::hash<std::string>{}(program)));
+    site.write_file(script.substr(site.dir().size() + 1),
+                    "#!/bin/sh\nexec " + std::string(STRACE) + " -f -qq -o " + trace +
+                        " -e trace=open,openat,creat " + program + "\n");
+    EXPECT_EQ(::chmod(script.c_str(), 0755), 0);
+    return script;
+  };
+  const std::string game = traced(game_cgi_path()), history = traced(HISTORY_CGI_PATH);
+  const std::string move = body(Move{"taro", "secret1", 0, "7", "7", "hi"});
+  const std::string registration = "mode=new_user&log=1&name=jiro&mail=&pass1=secret2&pass2=secret2&icon=2";
+  struct Request {
+    const std::string* program;
+    CgiEnv env;
+    std::string body;
+  };
+  const Request requests[] = {
+      {&game, CgiSite::get_env("log=1"), ""},
+      {&game, CgiSite::post_env(move), move},
+      {&game, CgiSite::post_env(registration), registration},
+      {&history, CgiSite::get_env("log=1"), ""},
+      {&history, CgiSite::get_env("log=1&game=1"), ""},
+      {&history, CgiSite::get_env("log=1&game=5"), ""},
+  };
+  std::set<std::string> seen;
+  for (const Request& r : requests) {
+    SCOPED_TRACE(*r.program + " " + r.body);
+    const CgiResult result = site.run(r.env, r.body, *r.program);
+    EXPECT_EQ(result.out.find("Error : "), std::string::npos) << result.out;
+    std::istringstream lines(site.read_file("opens.trace"));
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t quote = line.find('"');
+      if (quote == std::string::npos) continue;
+      const std::string path = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+      const bool zone = path.rfind("/usr/share/zoneinfo/", 0) == 0 || path == "/etc/localtime";
+      if (path.empty() || (path[0] == '/' && !zone)) continue;  // the program's own, or the sanitizers'
+      seen.insert(zone ? "zone" : path);
+      EXPECT_NE(line.find("O_NONBLOCK"), std::string::npos) << line;
+    }
+  }
+  for (const char* file : {"data0001.cgi", "bbsd0001.log", "bbsd0001.log.1", "game.conf", "o_view.html",
+                           "o_put.html", "o_error.html", "h_list.html", "h_replay.html", "h_error.html", "zone"})
+    EXPECT_EQ(seen.count(file), 1u) << file << " was not opened";
 }
 
 }  // namespace

@@ -151,6 +151,9 @@ TEST_F(DamagedLog, ScriptDataNamesReadAsThePageShowsThem) {
       {euc(u8"ゆき") + "&#128512;", euc(u8"ゆき") + "&#128512;", euc(u8"ゆき") + "\\ud83d\\ude00"},
       {"a&#x263A;b&#9731;", "a&#x263A;b&#9731;", "a\\u263ab\\u2603"},
       {"&#x3C;b&#62;", "&#x3C;b&#62;", "\\u003cb\\u003e"},  // shown as "<b>", as text
+      // Named references, which the game's ranking shows as their characters.
+      {"p&hearts;&zwj;x&amp", "p&hearts;&zwj;x&amp", "p\\u2665\\u200dx\\u0026"},
+      {"&NotEqualTilde;&bogus;", "&NotEqualTilde;&amp;bogus;", "\\u2242\\u0338\\u0026bogus;"},
       {"n&#0;&#xD800;&#1114112;&#12", "n&amp;#0;&amp;#xD800;&amp;#1114112;&amp;#12",
        "n\\u0026#0;\\u0026#xD800;\\u0026#1114112;\\u0026#12"},
   };

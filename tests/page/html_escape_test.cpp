@@ -1,5 +1,6 @@
 // A player's text for a page: a well-formed numeric character reference of a
-// printable code point is kept, everything else escaped as html_txt does.
+// printable code point, or a named one that a browser reads, is kept,
+// everything else escaped as html_txt does.
 
 #include "page/html_escape.h"
 #include "page/output.h"
@@ -20,7 +21,7 @@ std::string written(void (*writer)(std::string_view), std::string_view text) {
   return s;
 }
 
-TEST(HtmlPlayerText, KeepsWellFormedNumericReferencesAndEscapesTheRest) {
+TEST(HtmlPlayerText, KeepsWellFormedReferencesAndEscapesTheRest) {
   const struct {
     const char* in;
     const char* out;
@@ -57,9 +58,18 @@ TEST(HtmlPlayerText, KeepsWellFormedNumericReferencesAndEscapesTheRest) {
       {"&#xx41;", "&amp;#xx41;"},
       {"&#-65;", "&amp;#-65;"},
       {"& #65;", "&amp; #65;"},
-      {"&amp;", "&amp;amp;"},                      // named references are text
-      {"&lt;", "&amp;lt;"},
-      {"&nbsp", "&amp;nbsp"},
+      // Named references as a browser reads them: with their ';', or bare
+      // for the older names; one to a control stays text.
+      {"&amp;", "&amp;"},
+      {"&lt;b&gt;", "&lt;b&gt;"},
+      {"&nbsp", "&nbsp"},
+      {"&notit;", "&notit;"},
+      {"&hearts;&NotEqualTilde;", "&hearts;&NotEqualTilde;"},
+      {"&hearts", "&amp;hearts"},
+      {"&Hearts;", "&amp;Hearts;"},
+      {"&bogus;", "&amp;bogus;"},
+      {"&Tab;&NewLine;", "&amp;Tab;&amp;NewLine;"},
+      {"&;", "&amp;;"},
       {"<b>\"'&", "&lt;b&gt;&quot;&#39;&amp;"},
       {"&&#65;", "&amp;&#65;"},
       {"&#&#65;", "&amp;#&#65;"},

@@ -8,6 +8,10 @@
            the game; and a restart is killed at each of its writes, renames
            and unlinks in turn (strace): the next view finishes it, with the
            log archived exactly once.
+  signal   each terminating signal sent (strace) at each system call of a
+           move, a restart and a creation: it ends the request only after
+           the log and the data file are written, so that they agree: the
+           change in both or in neither.
   disk     a full filesystem (a small tmpfs, mounted as root): a log that
            cannot be appended loses the move as a whole; a first save that
            cannot be written leaves no game and no log entry behind; saves in
@@ -20,7 +24,7 @@
   missing  each template, and game.conf, missing: status 1 and its
            "Error : ..." line; what was saved before stays saved.
 
-  faults_test.py GAME_CGI [--seconds N] [--only kill,disk,...]
+  faults_test.py GAME_CGI [--seconds N] [--only kill,signal,disk,...]
 
 Prints one line per case and the figures; exits 1 when any case fails.
 """
@@ -569,6 +573,193 @@ def killed_restart_points(program, root, running, no_links=False):
            figures=True)
 
 
+# ---------------------------------------------------------------- signal
+
+# The signals by which a web server, a terminal or a limit ends a request.
+HELD_SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGPIPE, signal.SIGALRM,
+                signal.SIGXCPU)
+# Where a request writes a file or holds signals: each signal is sent at each
+# of these calls, and one signal in turn at each other call.
+WRITING_CALLS = ("write", "pwrite64", "link", "rename", "unlink", "ftruncate", "rt_sigprocmask")
+
+
+def traced_calls(program, d, body=None, query=None):
+    """The system calls of one request, in order, each as (name, n): its
+    n-th call of that name."""
+    trace = os.path.join(d, "..", "strace-calls")
+    subprocess.run(["strace", "-qq", "-o", trace, program], cwd=d, env=signal_environment(body, query),
+                   input=body or b"", capture_output=True, timeout=60)
+    calls, seen = [], {}
+    with open(trace) as f:
+        for row in f:
+            name = row.split("(", 1)[0].strip()
+            if not name.isidentifier():
+                continue
+            seen[name] = seen.get(name, 0) + 1
+            calls.append((name, seen[name], row))
+    os.remove(trace)
+    return calls
+
+
+def signal_environment(body, query):
+    env = gs.environment(body, query)
+    env["ASAN_OPTIONS"] = "detect_leaks=0"  # LeakSanitizer does not run under a tracer
+    return env
+
+
+def log_stage_of_move(comment):
+    def stage(before, d):
+        old, new = before["bbsd0001.log"], gs.read(d, "bbsd0001.log")
+        if new == old:
+            return 0
+        entries, bad = gamefile.parse_log(new[len(old):]) if new.startswith(old) else ([], ["rewritten"])
+        return 1 if not bad and [e.get("comment") for e in entries] == [comment] else "log %r" % new[-120:]
+    return stage
+
+
+def data_stage_of_move(slot, comment):
+    def stage(image, d):
+        now = gs.read(d, "data0001.cgi")
+        if now == image:
+            return 0
+        bad = gamefile.invariant_faults(now)
+        if bad:
+            return "data file: %s" % bad
+        return 1 if gamefile.decode(now)["players"][slot]["comment"] == comment.encode() else "data file other"
+    return stage
+
+
+def log_stage_of_restart(ended):
+    """0: the log set as it was; 1 (when the view ends the game): the end
+    entry added, nothing archived; 2: archived once, a new log begun."""
+    def stage(before, d):
+        now = log_set(d)
+        if now == before:
+            return 0
+        if ended and now == dict(before, **{"bbsd0001.log": before["bbsd0001.log"] + END_ENTRY}):
+            return 1
+        bad = [f for f in restart_faults(before, d, ended) if not f.startswith("state ")]
+        return 2 if not bad else "log set: %s" % "; ".join(bad)
+    return stage
+
+
+def data_stage_of_restart(ended):
+    states = {1: 0, 2: 1, 3: 2} if ended else {2: 0, 3: 2}
+    def stage(image, d):
+        now = gs.read(d, "data0001.cgi")
+        if gamefile.invariant_faults(now):
+            return "data file: %s" % gamefile.invariant_faults(now)
+        return states.get(gamefile.decode(now)["state"], "state %d" % gamefile.decode(now)["state"])
+    return stage
+
+
+def log_stage_of_creation(before, d):
+    path = os.path.join(d, "bbsd0001.log")
+    data = gs.read(d, "bbsd0001.log") if os.path.exists(path) else b""
+    if not data:
+        return 0
+    entries, bad = gamefile.parse_log(data)
+    return 1 if not bad and [e["kind"] for e in entries] == ["start"] else "log %r" % data[:120]
+
+
+def data_stage_of_creation(image, d):
+    path = os.path.join(d, "data0001.cgi")
+    now = gs.read(d, "data0001.cgi") if os.path.exists(path) else b""
+    if not now:
+        return 0
+    return "data file: %s" % gamefile.invariant_faults(now) if gamefile.invariant_faults(now) else 1
+
+
+def signal_cases(program, root):
+    """(what, site, request body, request query, log stage, data stage):
+    each stage function names how far the request got by the log (the log
+    set) and by the data file; they agree when the request wrote both or
+    neither."""
+    moves = os.path.join(root, "moves")
+    game = Game(program, moves, players=2)
+    status, page, _ = game.move(1, 0, *START_CELLS[0], "first")
+    assert status == 0 and game.page_name(page) == "o_put.html", page[-200:]
+    claim = gs.form(gs.move_fields(game.name(2), 0, *START_CELLS[1], "s-claim", "pw0002"))
+    mine = gs.form(gs.move_fields(game.name(1), 1, *game.mine_cells(1)[0], "s-mine", "pw0001"))
+    restart_site(program, os.path.join(root, "restart"))
+    restart_site(program, os.path.join(root, "end"), running=True)
+    creation = os.path.join(root, "create")
+    gs.lay_out(creation)
+    return [
+        ("a claim", moves, claim, None, log_stage_of_move("s-claim"), data_stage_of_move(2, "s-claim")),
+        ("a mine", moves, mine, None, log_stage_of_move("s-mine"), data_stage_of_move(1, "s-mine")),
+        ("a restart view", os.path.join(root, "restart"), None, "log=1", log_stage_of_restart(False),
+         data_stage_of_restart(False)),
+        ("a view that ends and restarts the game", os.path.join(root, "end"), None, "log=1",
+         log_stage_of_restart(True), data_stage_of_restart(True)),
+        ("a creation", creation, gs.form(gs.creation_fields()), None, log_stage_of_creation,
+         data_stage_of_creation),
+    ]
+
+
+def signal_runs(points):
+    """(call, signal) pairs: every signal at each writing call, one signal in
+    turn at each other call."""
+    return [(point, sig) for i, point in enumerate(points) for sig in (
+        HELD_SIGNALS if point[0] in WRITING_CALLS else [HELD_SIGNALS[i % len(HELD_SIGNALS)]])]
+
+
+def signalled_run(program, site, d, body, query, point, sig, stages):
+    """One request in a copy of `site` with `sig` sent at `point`: its faults."""
+    shutil.copytree(site, d)
+    before_log = log_set(site)
+    data = os.path.join(site, "data0001.cgi")
+    before_image = gs.read(site, "data0001.cgi") if os.path.exists(data) else b""
+    line = ["strace", "-qq", "-o", "/dev/null", "-e",
+            "inject=%s:signal=%s:when=%d" % (point[0], sig.name, point[1]), program]
+    p = subprocess.run(line, cwd=d, env=signal_environment(body, query), input=body or b"",
+                       capture_output=True, timeout=60)
+    where = "%s at %s #%d" % (sig.name, point[0], point[1])
+    faults = []
+    if p.returncode != -sig:  # held, never lost
+        faults.append("%s: status %d, not ended by the signal" % (where, p.returncode))
+    at_log, at_data = stages[0](before_log, d), stages[1](before_image, d)
+    if at_log != at_data or isinstance(at_log, str):
+        faults.append("%s: the log says %s, the data file %s" % (where, str(at_log)[:160], str(at_data)[:160]))
+    shutil.rmtree(d)
+    return faults, at_log
+
+
+def signalled_requests(program):
+    """Each request that writes the log and the data file gets each
+    terminating signal (strace) at each of its system calls from the
+    opening of the data file on: the request then ends by that signal, and
+    its log and data file agree, both written or neither. The signal
+    is held while the request writes and takes effect after."""
+    if shutil.which("strace") is None:
+        skip("signal: signals at each step of a write", "strace is not installed")
+        return
+    if subprocess.run(["strace", "-qq", "-o", "/dev/null", "true"], capture_output=True).returncode != 0:
+        skip("signal: signals at each step of a write", "this machine does not let strace trace")
+        return
+    with tempfile.TemporaryDirectory(prefix="game-signal-") as root:
+        for what, site, body, query, log_stage, data_stage in signal_cases(program, root):
+            probe = os.path.join(root, "probe")
+            shutil.copytree(site, probe)
+            calls = traced_calls(program, probe, body, query)
+            shutil.rmtree(probe)
+            first = next(i for i, c in enumerate(calls) if '"data0001.cgi"' in c[2])
+            points = [c[:2] for c in calls[first:] if c[0] != "exit_group"]
+            runs = signal_runs(points)
+            faults, reached = [], {}
+            for point, sig in runs:
+                run_faults, stage = signalled_run(program, site, os.path.join(root, "run"), body, query,
+                                                  point, sig, (log_stage, data_stage))
+                faults += run_faults
+                if not run_faults:
+                    reached[stage] = reached.get(stage, 0) + 1
+            report("signal: %s with a signal at any of its %d steps: ended by it, log and data file "
+                   "agree" % (what, len(points)), not faults,
+                   "%d faults: %s" % (len(faults), "; ".join(faults[:4])) if faults else
+                   "%d runs, stopped at stage %s" % (len(runs), ", ".join(
+                       "%s: %d" % kv for kv in sorted(reached.items()))), figures=True)
+
+
 # ---------------------------------------------------------------- disk
 
 def mount_tmpfs(directory, size):
@@ -851,12 +1042,13 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("program")
     ap.add_argument("--seconds", type=float, default=40)
-    ap.add_argument("--only", default="kill,disk,fsize,missing")
+    ap.add_argument("--only", default="kill,signal,disk,fsize,missing")
     a = ap.parse_args()
     program = os.path.abspath(a.program)
     cases = {"kill": lambda: (kill_loop(program, a.seconds), kill_creation(program),
                               killed_restarts(program)), "disk": lambda: full_disk(program),
-             "fsize": lambda: cut_short_saves(program), "missing": lambda: missing_files(program)}
+             "fsize": lambda: cut_short_saves(program), "missing": lambda: missing_files(program),
+             "signal": lambda: signalled_requests(program)}
     print("faults: %s" % program, flush=True)
     for name in a.only.split(","):
         cases[name]()

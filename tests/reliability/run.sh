@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The load test and the history readers beside play through the served site,
-# and the fault tests on both builds' game.cgi; under four minutes together.
-# Figures: docs/RELIABILITY.md.
+# The load test, the history readers beside play and the slow clients
+# through the served site, and the fault tests on both builds' game.cgi;
+# under five minutes together. Figures: docs/RELIABILITY.md.
 #
 #   tests/reliability/run.sh [--quick]
 #
@@ -18,6 +18,7 @@ if [ "${1:-}" = --quick ]; then requests=1500 kill_seconds=5 sanitize_kill_secon
 
 python3 load_test.py --clients 24 --requests "$requests" --seconds 150
 python3 readers_test.py --seconds "$readers_seconds"
+python3 slow_clients_test.py --connections 8000 --seconds 15
 python3 faults_test.py "$repo/build/game.cgi" --seconds "$kill_seconds"
 if [ -x "$repo/build-sanitize/game.cgi" ]; then
   python3 faults_test.py "$repo/build-sanitize/game.cgi" --seconds "$sanitize_kill_seconds"

@@ -1,6 +1,8 @@
 // What main answers: the two diagnostic pages, byte for byte, for requests
 // that carry no field or name no known mode, and each handler of its table.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -73,6 +75,48 @@ TEST(Dispatch, RequestsWithoutAFieldGetTheEnvironmentPage) {
     EXPECT_EQ(r.status, 0) << c.what;
     EXPECT_EQ(r.out, environment_page(c.env)) << c.what;
   }
+}
+
+// A body that is not the form is read to its end before the page, up to
+// 1 MiB, so that the web server's write of it never breaks; the page is the
+// one the request gets anyway. A larger body is left unread, and a body
+// that does not come holds the page for a bounded time only.
+TEST(Dispatch, ABodyThatIsNotTheFormIsReadBeforeTheAnswer) {
+  const std::size_t MIB = 1 << 20;
+  struct Case {
+    const char* what;
+    CgiEnv env;
+    std::size_t body_size;
+    bool read;
+  };
+  const auto post = [](std::size_t declared) {
+    return CgiEnv{{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", std::to_string(declared)}};
+  };
+  const Case cases[] = {
+      {"a post of 8192 bytes", post(8192), 8192, true},
+      {"a post of 200 KiB", post(200 << 10), 200 << 10, true},
+      {"a post of 1 MiB", post(MIB), MIB, true},
+      {"a post of 1 MiB and 1 byte", post(MIB + 1), MIB + 1, false},
+      {"a put", {{"REQUEST_METHOD", "PUT"}, {"CONTENT_LENGTH", "3"}}, 3, true},
+      {"a length that is no number", {{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", "9000x"}}, 9000, false},
+  };
+  CgiSite site;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t unread = 0;
+    const CgiResult r = site.run_reading_file(c.env, std::string(c.body_size, 'a'), game_cgi_path(), &unread);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, environment_page(c.env));
+    EXPECT_EQ(unread, c.read ? 0 : c.body_size);
+  }
+  // Declared, and never sent: the page comes all the same, long before the
+  // server's own time-out.
+  int in_fd = -1;
+  const CgiEnv env = post(100000);
+  CgiProcess p = site.start_holding_input(env, game_cgi_path(), &in_fd);
+  const CgiResult r = finish(p, 10000);
+  ::close(in_fd);
+  EXPECT_EQ(r.out, environment_page(env));
 }
 
 TEST(Dispatch, EnvironmentPageListsSixteenEntriesWithConnectionTwice) {

@@ -81,7 +81,7 @@ TEST(SiteConfigDeathTest, ADirectoryNamedGameConfHoldsNoKey) {
   CgiSite site;
   ASSERT_EQ(::mkdir((site.dir() + "/game.conf").c_str(), 0755), 0);
   EXPECT_EXIT({ in_site_dir(site); print_key(); }, ::testing::ExitedWithCode(1),
-              "^game\\.cgi: game\\.conf\nError : game\\.conf$");
+              "^game\\.cgi: game\\.conf : Is a directory\nError : game\\.conf : Is a directory$");
 }
 
 TEST(SiteConfigDeathTest, MissingFileEndsTheRequest) {

@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int TIMEOUT_MS = 30000;
-
 bool has(const CgiEnv& env, const char* name) {
   for (const auto& kv : env)
     if (kv.first == name) return true;
@@ -98,7 +96,8 @@ void CgiSite::write_conf(std::string_view extra_lines) const {
   write_file("game.conf", "password_key = " + hex + "\n" + std::string(extra_lines));
 }
 
-CgiProcess CgiSite::spawn(const CgiEnv& env, const std::string& program, int* in_fd) const {
+CgiProcess CgiSite::spawn(const CgiEnv& env, const std::string& program, int* in_fd,
+                          int input) const {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) || ::pipe2(out_pipe, O_CLOEXEC) || ::pipe2(err_pipe, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
@@ -118,7 +117,7 @@ CgiProcess CgiSite::spawn(const CgiEnv& env, const std::string& program, int* in
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    ::dup2(in_pipe[0], 0);
+    ::dup2(input >= 0 ? input : in_pipe[0], 0);
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
     if (::chdir(dir_.c_str()) != 0) ::_exit(126);
@@ -143,6 +142,29 @@ CgiProcess CgiSite::start(const CgiEnv& env, std::string_view body, const std::s
   return p;
 }
 
+CgiProcess CgiSite::start_holding_input(const CgiEnv& env, const std::string& program,
+                                        int* in_fd) const {
+  return spawn(env, program, in_fd);
+}
+
+CgiResult CgiSite::run_reading_file(const CgiEnv& env, std::string_view body,
+                                    const std::string& program, std::size_t* unread) const {
+  std::string name = (fs::temp_directory_path() / "game-cgi-input-XXXXXX").string();
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  ::unlink(name.c_str());
+  write_all(fd, body);
+  ::lseek(fd, 0, SEEK_SET);
+  int in_fd = -1;
+  CgiProcess p = spawn(env, program, &in_fd, fd);
+  ::close(in_fd);
+  CgiResult r = finish(p);
+  // The program's standard input shared this descriptor's position.
+  *unread = body.size() - static_cast<std::size_t>(::lseek(fd, 0, SEEK_CUR));
+  ::close(fd);
+  return r;
+}
+
 CgiResult CgiSite::run_piecewise(const CgiEnv& env, const std::vector<std::string>& pieces) const {
   int in_fd = -1;
   CgiProcess p = spawn(env, game_cgi_path(), &in_fd);
@@ -154,14 +176,14 @@ CgiResult CgiSite::run_piecewise(const CgiEnv& env, const std::vector<std::strin
   return finish(p);
 }
 
-CgiResult finish(CgiProcess& p) {
+CgiResult finish(CgiProcess& p, int timeout_ms) {
   CgiResult r;
   struct pollfd fds[2] = {{p.out_fd, POLLIN, 0}, {p.err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&r.out, &r.err};
   int open_fds = 2;
   bool timed_out = false;
   while (open_fds > 0) {
-    int n = ::poll(fds, 2, TIMEOUT_MS);
+    int n = ::poll(fds, 2, timeout_ms);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) { timed_out = true; break; }
     for (int i = 0; i < 2; ++i) {
@@ -183,7 +205,7 @@ CgiResult finish(CgiProcess& p) {
   int status = 0;
   while (::waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {}
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (timed_out) ADD_FAILURE() << "game.cgi did not finish within " << TIMEOUT_MS << " ms";
+  if (timed_out) ADD_FAILURE() << "game.cgi did not finish within " << timeout_ms << " ms";
   if (r.err.find("Sanitizer") != std::string::npos || r.err.find("runtime error:") != std::string::npos)
     ADD_FAILURE() << "sanitizer report from game.cgi:\n" << r.err;
   return r;

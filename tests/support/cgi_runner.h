@@ -56,6 +56,13 @@ class CgiSite {
   // The body in pieces, written with a pause between them, as a slow client
   // or a web server that forwards a body as it arrives hands it over.
   CgiResult run_piecewise(const CgiEnv& env, const std::vector<std::string>& pieces) const;
+  // Started with standard input a pipe whose writing end goes to *in_fd, for
+  // the test to write and close when it likes.
+  CgiProcess start_holding_input(const CgiEnv& env, const std::string& program, int* in_fd) const;
+  // Standard input a file of `body`; *unread: how many of its bytes the
+  // program left unread.
+  CgiResult run_reading_file(const CgiEnv& env, std::string_view body, const std::string& program,
+                             std::size_t* unread) const;
 
   // GET with QUERY_STRING, or POST with the body and its CONTENT_LENGTH, plus
   // REMOTE_ADDR 192.0.2.1 and TZ UTC unless `extra` sets them.
@@ -65,12 +72,14 @@ class CgiSite {
   static CgiEnv post_env(std::string_view body, const CgiEnv& extra = {});
 
  private:
-  CgiProcess spawn(const CgiEnv& env, const std::string& program, int* in_fd) const;
+  // Standard input `input` when it is a descriptor, else a pipe written through *in_fd.
+  CgiProcess spawn(const CgiEnv& env, const std::string& program, int* in_fd, int input = -1) const;
   std::string dir_;
 };
 
-// Waits for a started process and collects its output.
-CgiResult finish(CgiProcess& process);
+// Waits for a started process and collects its output; a process that
+// runs past `timeout_ms` is killed and fails the test.
+CgiResult finish(CgiProcess& process, int timeout_ms = 30000);
 
 // The page after the CGI header line and its empty line; fails the test
 // when the header is missing.
