@@ -13,6 +13,7 @@ their own, which they never reach with a bad zone.js).
 """
 
 import datetime
+import fcntl
 import http.client
 import os
 import pwd
@@ -240,7 +241,7 @@ def check_fresh_machine(work):
     """scripts/serve.sh as root on a machine without a compiler, make, CMake
     or lighttpd (a PATH without them, apt-get noting what it is asked for
     and bringing the commands): it installs them and serves a site where
-    a game can be created and viewed."""
+    a game can be created and viewed, whose game.cgi waits 5 s for a lock."""
     faults = []
     bin_dir = os.path.join(work, "bin")
     os.makedirs(bin_dir)
@@ -268,11 +269,25 @@ def check_fresh_machine(work):
         status, page = fetch(port, "GET", "/game.cgi?log=1")
         if status != 200 or gs.template_titles().get(gs.title(page)) != ["o_view.html"]:
             faults.append("after a creation the game page answers %d: %r" % (status, page[:300]))
+        faults += served_lock_wait(port, os.path.join(work, "site", "htdocs", "data0001.cgi"))
     finally:
         if proc.poll() is None:
             os.killpg(proc.pid, signal.SIGTERM)  # lighttpd, exec'd
             proc.wait(timeout=60)
     return faults
+
+
+def served_lock_wait(port, data_file):
+    """The served game.cgi waits 5 s for a lock that another holds, not
+    the test builds' 200 ms, then says it is busy."""
+    with open(data_file, "rb+") as f:
+        fcntl.lockf(f, fcntl.LOCK_EX)
+        begin = time.monotonic()
+        status, page = fetch(port, "GET", "/game.cgi?log=1")
+        waited = time.monotonic() - begin
+    if not 5.0 <= waited < 8.0 or b"Error : game data open : Resource temporarily unavailable" not in page:
+        return ["a held lock got an answer after %.1f s, not 5 s: %d %r" % (waited, status, page[:200])]
+    return []
 
 
 def free_port():
