@@ -273,8 +273,10 @@ TEST(GameFileOpen, WaitersOnAFileThatARemovalLeftNamelessDoNotQueueOnIt) {
   CgiProcess second = start_probe(site, "open", waiter);
   // Both opened it and wait.
   const std::string file = site.path("data0001.cgi");
-  for (int i = 0; i < 2000 && !(has_open(first.pid, file) && has_open(second.pid, file)); ++i)
+  auto waits = [&](const CgiProcess& p) { return runs(p.pid, STORE_PROBE_PATH) && has_open(p.pid, file); };
+  for (int i = 0; i < 2000 && !(waits(first) && waits(second)); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(waits(first) && waits(second)) << "the requests never opened the file";
   // The creation that succeeds puts its game under the name before the
   // failed one lets go of the removed file.
   site.write_file("data0001.cgi.new", std::string(layout::FILE_SIZE, '\0'));

@@ -3,6 +3,8 @@
 // once a started request has reached a file.
 
 #include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
@@ -20,4 +22,13 @@ inline bool has_open(int pid, const std::string& path) {
   }
   closedir(d);
   return found;
+}
+
+// Whether process `pid` runs `program` (it has started it, not only forked).
+inline bool runs(int pid, const std::string& program) {
+  char exe[PATH_MAX], real[PATH_MAX];
+  const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), exe, sizeof exe - 1);
+  if (n <= 0 || realpath(program.c_str(), real) == nullptr) return false;
+  exe[n] = '\0';
+  return std::string(exe) == real;
 }
