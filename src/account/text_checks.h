@@ -22,3 +22,7 @@ bool has_format_characters(std::string_view text);
 // holds ("&#65;lice" for "Alice"): a name has one spelling, its bytes, so it
 // cannot stand twice in the ranking under two spellings.
 bool has_held_character_references(std::string_view text);
+// True when the text holds 「 or 」, as EUC-JP characters or spelled by a
+// character reference: in a log entry's mover line "name「comment」" such a
+// name would read as another name and comment.
+bool has_log_quotes(std::string_view text);
