@@ -31,12 +31,24 @@ enum class ReplayFault {
   no_own_cell,        // a mine laid by a player who owns no cell
   count_differs,      // the replayed capture count is not the logged one
   too_many_players,   // more names than the game has slots
+  two_readings,       // the mover line splits into name and comment in more ways that check out, or in none
 };
 
 struct ReplayStep {
+  ReplayStep() = default;
+  // A step that stops the replay, with the count the rules gave.
+  ReplayStep(ReplayFault f, int count = 0) : fault(f), replayed_count(count) {}
   ReplayFault fault = ReplayFault::none;
   int replayed_count = 0;  // the count the rules gave, for count_differs
+  // The reading of the mover line that the step took, views into the
+  // entry's line; `readings` holds every reading that the roster allowed,
+  // in the line's order, when there was more than one.
+  NameReading reading;
+  std::vector<NameReading> readings;
 };
+
+// The entry as the step read it: its mover and comment those of the reading taken.
+LogEntry entry_as_read(const LogEntry& e, const ReplayStep& step);
 
 // Where and why a replay stopped: the first entry that did not check out.
 struct ReplayStop {
@@ -44,19 +56,25 @@ struct ReplayStop {
   ReplayFault fault = ReplayFault::none;
   DamageKind damage = DamageKind::none;
   int replayed_count = 0;
+  std::vector<std::string> names;  // the names that two_readings found possible
 
   bool stopped() const { return fault != ReplayFault::none; }
   // Keeps the step's fault, if it has one; true when the replay stops at e.
   bool note(const ReplayStep& step, const LogEntry& e) {
     if (step.fault == ReplayFault::none) return false;
-    *this = {e.number, step.fault, e.damage, step.replayed_count};
+    *this = {e.number, step.fault, e.damage, step.replayed_count, {}};
+    for (const NameReading& r : step.readings) names.emplace_back(r.mover);
     return true;
   }
 };
 
+// A mover line that splits in more than one way is read each way: only the
+// readings whose name is a player of `roster` (the current game's, when
+// known) and whose move checks out by the rules are possible. With one
+// possible reading the replay takes it; with more, or none, it stops there.
 class Replay {
  public:
-  explicit Replay(int mine_range);
+  explicit Replay(int mine_range, std::vector<std::string> roster = {});
   // Applies the entry; on a fault the board stays as the last good step left it.
   ReplayStep apply(const LogEntry& e);
 
@@ -69,9 +87,13 @@ class Replay {
 
  private:
   int slot_of(std::string_view name, bool may_add);
+  ReplayStep apply_reading(const LogEntry& e, const NameReading& reading);
+  ReplayStep apply_one_of(const LogEntry& e, std::vector<NameReading> readings);
+  std::vector<NameReading> possible_readings(const LogEntry& e) const;
   ReplayStep apply_move(const LogEntry& e, int mover);
   ReplayStep blast(int mover, const LogEntry& e, bool by_claim, bool own);
 
+  std::vector<std::string> roster_;
   std::vector<std::string> names_;
   uint8_t recent_[NAME_HASHES] = {};  // the slot last found for a name of this hash, or 0
   int hidden_[PLAYER_SLOTS] = {};  // mines laid and not yet set off
