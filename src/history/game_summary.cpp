@@ -5,7 +5,9 @@ GameSummary summarize_game(const GameLog& log, int mine_range, std::vector<std::
   Replay replay(mine_range, std::move(roster));
   std::size_t last_good = 0;
   LogParser parser([&](const LogEntry& e) {
-    if (s.stop.stopped() || s.stop.note(replay.apply(e), e)) return;
+    if (s.stop.stopped()) return;
+    const ReplayStep step = replay.apply(e);
+    if (s.stop.note(step, e, replay.readings())) return;
     last_good = e.number;
     if (e.kind == EntryKind::start) s.start_time = e.time;
     if (e.kind == EntryKind::end) s.ended = true;

@@ -52,8 +52,8 @@ struct NameReading {
 // Every reading of the entry's line, the entry's own (the first 「 after a
 // name of at least one byte) first, then one at each later 「 of its comment
 // while the name fits a player's name field. One reading for most lines.
-// The entry's mover and comment must be views into one line, as the
-// parser gives them.
+// Mover and comment that are not views into one line, as the parser gives
+// them, give their one reading.
 std::vector<NameReading> name_readings(const LogEntry& e);
 // The reading of the entry's line whose name is `mover_size` bytes long,
 // one that name_readings gave.

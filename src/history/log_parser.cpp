@@ -299,7 +299,20 @@ void LogParser::finish() {
   }
 }
 
-bool reads_one_way(const LogEntry& e) { return find_aligned(e.comment, OPEN_QUOTE) == std::string_view::npos; }
+namespace {
+
+// The mover and the comment as the parser leaves them: views of one line.
+bool one_line(const LogEntry& e) {
+  return e.comment.data() == e.mover.data() + e.mover.size() + OPEN_QUOTE.size();
+}
+
+}  // namespace
+
+bool reads_one_way(const LogEntry& e) {
+  // Most comments hold no 「 at all, aligned or not: that is told at once.
+  return !one_line(e) || e.comment.find(OPEN_QUOTE) == std::string_view::npos ||
+         find_aligned(e.comment, OPEN_QUOTE) == std::string_view::npos;
+}
 
 NameReading reading_of_size(const LogEntry& e, std::size_t mover_size) {
   const char* const line = e.mover.data();
@@ -310,6 +323,7 @@ NameReading reading_of_size(const LogEntry& e, std::size_t mover_size) {
 
 std::vector<NameReading> name_readings(const LogEntry& e) {
   std::vector<NameReading> readings{{e.mover, e.comment}};
+  if (!one_line(e)) return readings;  // copies, not the line: no other reading can be made
   std::string_view comment = e.comment;
   std::size_t name_size = e.mover.size() + OPEN_QUOTE.size();
   for (std::size_t at; (at = find_aligned(comment, OPEN_QUOTE)) != std::string_view::npos;) {

@@ -16,18 +16,18 @@ std::vector<int> cells_per_player(const int8_t* board, std::size_t players) {
   return cells;
 }
 
-LogEntry entry_as_read(const LogEntry& e, const ReplayStep& step) {
-  LogEntry read = e;
-  if (!step.reading.mover.empty()) {
-    read.mover = step.reading.mover;
-    read.comment = step.reading.comment;
-  }
-  return read;
-}
-
 Replay::Replay(int mine_range, std::vector<std::string> roster) : roster_(std::move(roster)) {
   reset_game_state();
   game_header.mine_range = mine_range;
+}
+
+LogEntry Replay::as_read(const LogEntry& e) const {
+  LogEntry read = e;
+  if (!reading_.mover.empty()) {
+    read.mover = reading_.mover;
+    read.comment = reading_.comment;
+  }
+  return read;
 }
 
 namespace {
@@ -63,6 +63,8 @@ int Replay::slot_of(std::string_view name, bool may_add) {
 
 ReplayStep Replay::apply(const LogEntry& e) {
   std::memcpy(previous_, game_header.map, sizeof previous_);
+  reading_ = {};
+  if (!readings_.empty()) readings_.clear();
   switch (e.kind) {
     case EntryKind::damaged:
       return {ReplayFault::damaged};
@@ -117,7 +119,7 @@ ReplayStep Replay::apply_one_of(const LogEntry& e, std::vector<NameReading> read
   } else {
     step.fault = ReplayFault::two_readings;
   }
-  step.readings = std::move(readings);
+  readings_ = std::move(readings);
   return step;
 }
 
@@ -132,11 +134,9 @@ std::vector<NameReading> Replay::possible_readings(const LogEntry& e) const {
   return known.empty() ? readings : known;
 }
 
-ReplayStep Replay::apply_reading(const LogEntry& whole, const NameReading& reading) {
-  LogEntry e = whole;
-  e.mover = reading.mover;
-  e.comment = reading.comment;
-  int mover = slot_of(e.mover, true);
+// The move itself reads no name but the mover's, which the reading gives.
+ReplayStep Replay::apply_reading(const LogEntry& e, const NameReading& reading) {
+  int mover = slot_of(reading.mover, true);
   if (mover == 0) return {ReplayFault::too_many_players};
   // The rules read one score, the mover's, and only whether it is 0 (a
   // player with no cell claims next to anybody's and lays no mine): so the
@@ -146,7 +146,7 @@ ReplayStep Replay::apply_reading(const LogEntry& whole, const NameReading& readi
   if (step.fault != ReplayFault::none) {
     std::memcpy(game_header.map, previous_, sizeof previous_);
   }
-  step.reading = reading;
+  reading_ = reading;
   return step;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,21 +35,11 @@ enum class ReplayFault {
   two_readings,       // the mover line splits into name and comment in more ways that check out, or in none
 };
 
+// Small, as every entry returns one.
 struct ReplayStep {
-  ReplayStep() = default;
-  // A step that stops the replay, with the count the rules gave.
-  ReplayStep(ReplayFault f, int count = 0) : fault(f), replayed_count(count) {}
   ReplayFault fault = ReplayFault::none;
   int replayed_count = 0;  // the count the rules gave, for count_differs
-  // The reading of the mover line that the step took, views into the
-  // entry's line; `readings` holds every reading that the roster allowed,
-  // in the line's order, when there was more than one.
-  NameReading reading;
-  std::vector<NameReading> readings;
 };
-
-// The entry as the step read it: its mover and comment those of the reading taken.
-LogEntry entry_as_read(const LogEntry& e, const ReplayStep& step);
 
 // Where and why a replay stopped: the first entry that did not check out.
 struct ReplayStop {
@@ -59,11 +50,12 @@ struct ReplayStop {
   std::vector<std::string> names;  // the names that two_readings found possible
 
   bool stopped() const { return fault != ReplayFault::none; }
-  // Keeps the step's fault, if it has one; true when the replay stops at e.
-  bool note(const ReplayStep& step, const LogEntry& e) {
+  // Keeps the step's fault, if it has one, with the readings of its line
+  // (Replay::readings); true when the replay stops at e.
+  bool note(const ReplayStep& step, const LogEntry& e, std::span<const NameReading> readings = {}) {
     if (step.fault == ReplayFault::none) return false;
     *this = {e.number, step.fault, e.damage, step.replayed_count, {}};
-    for (const NameReading& r : step.readings) names.emplace_back(r.mover);
+    for (const NameReading& r : readings) names.emplace_back(r.mover);
     return true;
   }
 };
@@ -82,6 +74,14 @@ class Replay {
   // The board as it was before the last apply.
   const int8_t* previous_board() const { return previous_; }
   const std::vector<std::string>& names() const { return names_; }
+  // The reading of the last entry's mover line that the replay took, views
+  // into the entry's line (empty for an entry with no mover); and every
+  // reading that the roster allowed, in the line's order, when there was
+  // more than one. Valid until the next entry.
+  const NameReading& reading() const { return reading_; }
+  std::span<const NameReading> readings() const { return readings_; }
+  // The last entry as the replay read it: its mover and comment the reading's.
+  LogEntry as_read(const LogEntry& e) const;
 
   static constexpr std::size_t NAME_HASHES = 64;
 
@@ -94,6 +94,8 @@ class Replay {
   ReplayStep blast(int mover, const LogEntry& e, bool by_claim, bool own);
 
   std::vector<std::string> roster_;
+  NameReading reading_;
+  std::vector<NameReading> readings_;
   std::vector<std::string> names_;
   uint8_t recent_[NAME_HASHES] = {};  // the slot last found for a name of this hash, or 0
   int hidden_[PLAYER_SLOTS] = {};  // mines laid and not yet set off

@@ -60,17 +60,17 @@ void replay_whole(ReplayView& v, const GameSnapshot& snapshot, std::optional<lon
   LogParser parser([&](const LogEntry& e) {
     if (v.stop.stopped()) return;
     const ReplayStep step = replay.apply(e);
-    if (v.stop.note(step, e)) return;
+    if (v.stop.note(step, e, replay.readings())) return;
     v.last_good = e.number;
-    const bool read_otherwise = step.reading.mover.size() != e.mover.size() || !step.readings.empty();
+    const bool read_otherwise = replay.reading().mover.size() != e.mover.size() || !replay.readings().empty();
     std::vector<std::string> names;
-    for (const NameReading& r : step.readings) names.emplace_back(r.mover);
-    if (read_otherwise) v.reread[e.number] = {step.reading.mover.size(), names};
+    for (const NameReading& r : replay.readings()) names.emplace_back(r.mover);
+    if (read_otherwise) v.reread[e.number] = {replay.reading().mover.size(), names};
     if (wanted && *wanted != static_cast<long long>(e.number)) return;
     v.step = static_cast<long long>(e.number);
     std::memcpy(v.board, replay.board(), sizeof v.board);
     std::memcpy(v.before, replay.previous_board(), sizeof v.before);
-    v.entry.keep(entry_as_read(e, step));
+    v.entry.keep(replay.as_read(e));
     v.entry_readings = std::move(names);
   });
   if (!stream_game_log(v.log, parser) && !v.stop.stopped())
