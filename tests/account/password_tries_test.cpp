@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <functional>
@@ -326,6 +327,8 @@ TEST_F(PasswordTries, ADamagedTriesFileCountsAsNone) {
     bytes.at(at) = static_cast<char>(bytes.at(at) ^ 0x20);
     return bytes;
   };
+  GameTries late = held;
+  late.sequence = 0x90000000;  // a damaged copy is no copy of any number
   GameTries newer = held;
   newer.sequence = 8;
   newer.clients[0].short_until = 0;
@@ -349,6 +352,7 @@ TEST_F(PasswordTries, ADamagedTriesFileCountsAsNone) {
       {"the good copy first, a damaged newer one", good + flipped(encoded(newer), 40), 0},
       {"a damaged copy first, the good one second", flipped(encoded(newer), 40) + good, 0},
       {"the good copy beside a newer good one", good + encoded(newer), 5},
+      {"a good copy numbered high beside a damaged one", encoded(late) + flipped(encoded(newer), 40), 0},
   };
   const std::string outside = site.path("outside");
   for (const Case& c : cases) {
@@ -367,6 +371,48 @@ TEST_F(PasswordTries, ADamagedTriesFileCountsAsNone) {
     EXPECT_EQ(site.read_file("outside"), good) << c.what;
     if (c.bytes == "<dir>") ::rmdir(site.path(TRIES_FILE).c_str());
   }
+}
+
+// A save writes the copy that the counts were not read from, so that a
+// save cut short leaves the last one whole.
+TEST_F(PasswordTries, ASaveLeavesTheOtherCopyWhole) {
+  fresh_game();
+  page(doors()[1], "wrongpass");
+  const std::string first = tries_bytes();
+  ASSERT_EQ(first.size(), tries_layout::COPY_SIZE);
+  page(doors()[1], "wrongpass");
+  const std::string second = tries_bytes();
+  ASSERT_EQ(second.size(), tries_layout::FILE_SIZE);
+  EXPECT_EQ(second.substr(0, tries_layout::COPY_SIZE), first);
+  EXPECT_EQ(tries().sequence, 2u);
+  page(doors()[1], "wrongpass");
+  EXPECT_EQ(tries_bytes().substr(tries_layout::COPY_SIZE), second.substr(tries_layout::COPY_SIZE));
+  EXPECT_EQ(tries().sequence, 3u);
+  EXPECT_EQ(wrong_ones_checked(doors()[1]), 2);
+}
+
+// The file keeps the clients counted most recently: a new one takes the
+// place of the one counted longest ago, never that of a client held back
+// just now.
+TEST_F(PasswordTries, TheClientCountedLongestAgoGivesWay) {
+  const Door& door = doors()[1];
+  fresh_game();
+  GameTries t{};
+  const auto now = static_cast<int32_t>(std::time(nullptr));
+  for (int c = 0; c < tries_layout::CLIENTS; ++c) {
+    std::strcpy(t.clients[c].key, ("198.51.100." + std::to_string(c + 1)).c_str());
+    t.clients[c].last_counted = now - 100 + (c == 5 ? -50 : c);
+  }
+  set_tries(t);
+  EXPECT_EQ(wrong_ones_checked(door, "203.0.113.9"), 5);
+  EXPECT_EQ(wrong_ones_checked(door, "203.0.113.10", 1), 1);
+  const GameTries after = tries();
+  std::vector<std::string> keys;
+  for (const ClientTries& c : after.clients) keys.emplace_back(c.key);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "198.51.100.6"), 0);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "198.51.100.1"), 0);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "203.0.113.9"), 1);
+  EXPECT_EQ(page(door, door.right_password, "203.0.113.9"), error2_page(HELD_BACK));
 }
 
 // A full disk loses the count, never the game: the answer is the wrong
