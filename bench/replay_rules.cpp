@@ -24,7 +24,7 @@ namespace {
 // An entry with its own copies of the texts that the replay reads.
 struct ParsedEntry {
   LogEntry entry;
-  std::string mover, owner;
+  std::string line, owner;  // the mover line, whose name and comment the replay reads
 };
 
 std::vector<std::vector<ParsedEntry>> parse_logs() {
@@ -33,14 +33,20 @@ std::vector<std::vector<ParsedEntry>> parse_logs() {
     LogOpening opening = open_game_log(1, which);
     if (opening.fault != LogOpenFault::none) continue;
     std::vector<ParsedEntry> entries;
-    LogParser parser([&](const LogEntry& e) { entries.push_back({e, std::string(e.mover), std::string(e.owner)}); });
+    LogParser parser([&](const LogEntry& e) {
+      // Name and comment are views of one line, "NAME「COMMENT」", in the parser's buffer.
+      const std::size_t size = e.mover.empty() ? 0 : e.mover.size() + e.comment.size() + 4;
+      entries.push_back({e, std::string(e.mover.data(), size), std::string(e.owner)});
+    });
     if (!stream_game_log(opening.log, parser)) std::exit(1);
     close_game_log(opening.log);
-    // The views now point at the entry's own copies; the rest is not read.
+    // The views now point at the entry's own copies; the time is not read.
     for (ParsedEntry& p : entries) {
-      p.entry.mover = p.mover;
+      const std::string_view line = p.line;
+      p.entry.mover = line.substr(0, p.entry.mover.size());
+      p.entry.comment = line.substr(line.empty() ? 0 : p.entry.mover.size() + 2, p.entry.comment.size());
       p.entry.owner = p.owner;
-      p.entry.time = p.entry.comment = {};
+      p.entry.time = {};
     }
     logs.push_back(std::move(entries));
   }

@@ -6,6 +6,12 @@
 # time zone (zone.js, written by scripts/install-site.sh).
 #
 #   scripts/create-game.sh DIR --mail ADDRESS [--user USER] [options]
+#   scripts/create-game.sh DIR --unlock [--user USER]
+#
+# --unlock forgets every count of wrong passwords and wrong mail addresses
+# of the site's games (their files tries*.cgi), so that every client and
+# every account may try again at once, the administrator included; the game
+# itself is left as it is.
 #
 # The administrator's password (4 to 16 characters) is read from the
 # environment variable GAME_ADMIN_PASSWORD, or else asked for twice on the
@@ -23,6 +29,7 @@
 # --mines N           mines per player, 5 by default
 # --mine-range N      blast radius, 2 by default
 # --mine-bonus N      cells to capture in one claim for one more mine, 5
+# --unlock            forget the wrong tries (see above); creates nothing
 set -euo pipefail
 # Out of the environment at once: every program started below would inherit
 # it, and the server's user reads the environment of those that run as it
@@ -38,7 +45,7 @@ export LC_ALL=C
 
 fail() { echo "create-game: $*" >&2; exit 1; }
 
-dir="" user="" mail="" hp="" start=""
+dir="" user="" mail="" hp="" start="" unlock=""
 turn=10 restart=1440 end=72 max_players=20 mines=5 mine_range=2 mine_bonus=5
 while (($#)); do
   case $1 in
@@ -53,13 +60,14 @@ while (($#)); do
     --mines) mines=${2:?}; shift 2 ;;
     --mine-range) mine_range=${2:?}; shift 2 ;;
     --mine-bonus) mine_bonus=${2:?}; shift 2 ;;
-    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
+    --unlock) unlock=1; shift ;;
+    -h|--help) sed -n '2,32p' "$0"; exit 0 ;;
     -*) fail "unknown option: $1 (see --help)" ;;
     *) [ -z "$dir" ] || fail "one directory only (see --help)"; dir=$1; shift ;;
   esac
 done
 [ -n "$dir" ] || fail "no site directory given (see --help)"
-[ -n "$mail" ] || fail "no --mail given: the administrator's address is required"
+[ -n "$mail" ] || [ -n "$unlock" ] || fail "no --mail given: the administrator's address is required"
 [ -d "$dir" ] || fail "no site directory $dir (install it first: scripts/install-site.sh)"
 dir=$(cd "$dir" && pwd -P)
 
@@ -72,6 +80,15 @@ as_user() {
   else setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups -- "$@"
   fi
 }
+
+# Removed by name as the server's user: a request that holds the file open
+# meanwhile writes to the removed one, and the next request starts afresh.
+if [ -n "$unlock" ]; then
+  as_user find "$dir" -maxdepth 1 -name 'tries[0-9][0-9][0-9][0-9].cgi' ! -type d -print -delete |
+    sed 's|^|create-game: forgot the wrong tries in |' >&2
+  echo "create-game: every client and account of $dir may try again" >&2
+  exit 0
+fi
 
 zone=$(site_zone_file "$dir" as_user 2>/dev/null | site_zone)
 [ -n "$zone" ] || fail "$dir/zone.js names no time zone (install the site with scripts/install-site.sh)"

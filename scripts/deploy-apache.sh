@@ -34,7 +34,7 @@ confdir=${APACHE_CONFDIR:-/etc/apache2}
 [ -d "$confdir/conf-available" ] || fail "no $confdir/conf-available: is Debian's apache2 installed?"
 
 # The names that are served; everything else in the directory is refused:
-# game.conf, data*.cgi, the logs and archives bbsd*, bbsd*_tmp, the
+# game.conf, data*.cgi, tries*.cgi, the logs and archives bbsd*, bbsd*_tmp, the
 # templates o_*.html (game.cgi's) and h_*.html (history.cgi's), backups and
 # editors' files. The empty name is the directory
 # itself, so that DirectoryIndex can answer /game/ with index.html.

@@ -88,7 +88,7 @@ $listen
         fastcgi_param TZ $zone;
         fastcgi_pass unix:$socket;
     }
-    # game.conf, data*.cgi, the logs and archives bbsd*, bbsd*_tmp, the
+    # game.conf, data*.cgi, tries*.cgi, the logs and archives bbsd*, bbsd*_tmp, the
     # templates o_*.html and h_*.html, backups and editors' files.
     location / { return 403; }
 }

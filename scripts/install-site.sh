@@ -3,7 +3,7 @@
 # static, no tests), lays out the program, its templates, images and static
 # pages, writes the site's time zone into zone.js and, on the first install
 # only, game.conf with a fresh password_key. An existing game.conf and the
-# game's files (data*.cgi, bbsd*.log*) are kept. Safe to run on a live site.
+# game's files (data*.cgi, tries*.cgi, bbsd*.log*) are kept. Safe to run on a live site.
 #
 #   scripts/install-site.sh DIR [--user USER] [--group GROUP] [--tz ZONE]
 #
@@ -174,6 +174,6 @@ fi
 # game.conf and the game's files are the server's user's, and read by
 # nobody else.
 shopt -s nullglob
-take_over private "$conf" "$dir"/data*.cgi "$dir"/bbsd*.log "$dir"/bbsd*.log.[0-9]* "$dir"/bbsd*_tmp
+take_over private "$conf" "$dir"/data*.cgi "$dir"/tries*.cgi "$dir"/bbsd*.log "$dir"/bbsd*.log.[0-9]* "$dir"/bbsd*_tmp
 
 echo "install-site: installed in $dir (user $user, group $group, time zone $tz)" >&2

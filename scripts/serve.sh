@@ -95,7 +95,7 @@ mimetype.assign = (
   ".webmanifest" => "application/manifest+json",
 )
 # Only the programs, the static pages and the images are served. Everything
-# else in the directory (game.conf, data*.cgi, the logs and archives bbsd*,
+# else in the directory (game.conf, data*.cgi, tries*.cgi, the logs and archives bbsd*,
 # bbsd*_tmp, the templates o_*.html and h_*.html, backups and editors' files)
 # is refused.
 \$HTTP["url"] !~ "^/((?![oh]_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|(game|history)\\.cgi|gifs/[-0-9a-z]+\\.gif)?\$" {

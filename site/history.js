@@ -48,8 +48,10 @@
     if (code >= 1 && code <= MAX_SLOT) return pad2(this.data.icons[code - 1] || 0);
     return IMAGES[code] || "00";
   };
+  // A player's name stands isolated, as the page prints it, so that no
+  // direction it carries reorders the text around it.
   Replay.prototype.word = function (code) {
-    if (code >= 1 && code <= MAX_SLOT) return this.data.names[code - 1] || "";
+    if (code >= 1 && code <= MAX_SLOT) return "\u2068" + (this.data.names[code - 1] || "") + "\u2069";
     return WORDS[code] || WORDS[0];
   };
 
@@ -83,7 +85,9 @@
       img.src = "gifs/" + self.image(slot) + ".gif";
       img.width = img.height = 32;
       img.alt = "";
-      [String(place), img, names[slot - 1], String(counts[slot])].forEach(function (content) {
+      var name = document.createElement("bdi");
+      name.textContent = names[slot - 1];
+      [String(place), img, name, String(counts[slot])].forEach(function (content) {
         var cell = document.createElement("td");
         if (typeof content === "string") cell.textContent = content; else cell.appendChild(content);
         row.appendChild(cell);
@@ -116,7 +120,7 @@
     var old = document.querySelector('#moves a[aria-current="step"]');
     if (old) old.removeAttribute("aria-current");
     var item = byId("m" + this.step), link = item && item.querySelector("a");
-    if (!link) return "";
+    if (!link) return null;
     link.setAttribute("aria-current", "step");
     var box = item.closest(".move-list");
     if (box) {
@@ -124,8 +128,17 @@
       if (top < box.scrollTop || top + item.offsetHeight > box.scrollTop + box.clientHeight)
         box.scrollTop = Math.max(0, top - box.clientHeight / 2);
     }
-    return link.textContent;
+    return link;
   };
+
+  // The step's text: its number, then the move list's entry as it stands
+  // there, its names and comments still in their own <bdi>.
+  function setStepText(el, head, link) {
+    if (!el) return;
+    while (el.firstChild) el.removeChild(el.firstChild);
+    el.appendChild(document.createTextNode(head));
+    if (link) link.childNodes.forEach(function (n) { el.appendChild(n.cloneNode(true)); });
+  }
 
   Replay.prototype.show = function (n) {
     n = Math.min(this.data.last, Math.max(1, n | 0));
@@ -134,10 +147,9 @@
     this.drawBoard();
     this.drawStandings();
     this.drawControls();
-    var text = this.step + "\u624b\u76ee / \u5168" + this.data.last + "\u624b: " + this.drawMoves();
-    var stepText = byId("step-text"), live = byId("step-live");
-    if (stepText) stepText.textContent = text;
-    if (live) live.textContent = text;  // announced once for each change
+    var head = this.step + "\u624b\u76ee / \u5168" + this.data.last + "\u624b: ", link = this.drawMoves();
+    setStepText(byId("step-text"), head, link);
+    setStepText(byId("step-live"), head, link);  // announced once for each change
     if (history.replaceState) history.replaceState(null, "", this.address(this.step));
   };
 

@@ -17,7 +17,8 @@ zone_file: small compiled zone files from the system's zoneinfo: a fixed
 history_log: game logs in the game's wording after a first byte that picks
   the pieces and the blast range (see targets/history_log_fuzz.cpp): a
   game with claims, captures, mines and each kind of blast; a cut one; one
-  with a foreign line; one that never starts."""
+  with a foreign line; one that never starts; one whose names and comments
+  hold 「."""
 import os
 import struct
 import urllib.parse
@@ -218,6 +219,9 @@ history_log_seeds = {
     "cut": b"\x20" + game_log(*played[:3], end=False)[:-9],
     "foreign_line": b"\x01" + game_log(played[0], "<b>hello</b>\n", played[1]),
     "no_start": b"\x02" + "".join(played).encode("euc_jp"),
+    # Names and comments that hold 「: lines that split more than one way.
+    "brackets": b"\x03" + game_log(entry("x:07 y:07 奪取:00", "「b"), entry("x:09 y:09 奪取:00", "p01「x", "c"),
+                                  entry("x:08 y:08 奪取:00", "p01", "x「y」」")),
 }
 
 

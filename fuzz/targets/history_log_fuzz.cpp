@@ -58,6 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_entry(e, whole.size() + 1, damaged);
     damaged = e.kind == EntryKind::damaged;
     whole.push_back(describe(e));
+    // Every reading of a mover line is the line, split at one of its 「; the
+    // first is the entry's own, any other's name fits a name's field.
+    if (!e.mover.empty()) {
+      const std::vector<NameReading> readings = name_readings(e);
+      FUZZ_CHECK(readings.front().mover == e.mover && readings.front().comment == e.comment);
+      FUZZ_CHECK(readings.size() == 1 || !reads_one_way(e));
+      for (const NameReading& r : readings)
+        FUZZ_CHECK(r.mover.data() == e.mover.data() && r.mover.size() >= e.mover.size() &&
+                   (r.mover.size() == e.mover.size() || r.mover.size() <= 32) &&
+                   r.comment.data() + r.comment.size() == e.comment.data() + e.comment.size());
+    }
     int8_t before[BOARD_CELLS];
     std::memcpy(before, replay.board(), sizeof before);
     ReplayStep step = replay.apply(e);

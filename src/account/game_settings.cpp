@@ -13,6 +13,7 @@
 #include "page/messages.h"
 #include "page/output.h"
 #include "page/template.h"
+#include "request/client_host.h"
 #include "request/form.h"
 #include "store/game_file.h"
 #include "store/game_state.h"
@@ -74,6 +75,7 @@ void settings_form_page() {
   const std::string_view admin_pass = text_field_bytes("admin_pass");
   if (!valid_game_number(game)) show_template_page("o_error.html", game, PARAMETER_BAD);
   if (admin_pass.empty()) show_template_page("o_error2.html", game, PASSWORD_EMPTY);
+  client_host();  // before the lock: a reverse lookup takes the resolver's time
   // Opened to update, not only to read: a wrong password is counted.
   GameFile file = open_game_file(static_cast<uint32_t>(game), GameFileMode::update);
   load_game(file);
@@ -92,6 +94,7 @@ void edit_settings() {
   const EditForm form{text_field_bytes("pass"), text_field_bytes("new_pass1"),
                       text_field_bytes("new_pass2"), read_settings_form()};
   print_cgi_header();
+  client_host();  // before the lock: a reverse lookup takes the resolver's time
   // Any number is tried here: one without a data file ends in open's error.
   GameFile file = open_game_file(static_cast<uint32_t>(game), GameFileMode::update);
   load_game(file);

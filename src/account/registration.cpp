@@ -48,6 +48,7 @@ std::optional<std::string> first_failed_check(const Registration& r) {
       {r.name.size() <= layout::NAME_LIMIT, NAME_TOO_LONG},
       {!has_control_bytes(r.name), NAME_HAS_CONTROL},
       {!name_has_format_characters(r.name), NAME_HAS_FORMAT},
+      {!has_log_quotes(r.name), NAME_HAS_LOG_QUOTE},
       {!has_held_character_references(r.name), NAME_HAS_REFERENCE},
       {!name_has_edge_space(r.name), NAME_EDGE_SPACE},
       {!name_skeleton(r.name).empty(), NAME_EMPTY},

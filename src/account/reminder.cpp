@@ -8,6 +8,7 @@
 #include "account/mail_header.h"
 #include "account/mail_jis.h"
 #include "account/password.h"
+#include "account/password_tries.h"
 #include "account/player_lookup.h"
 #include "account/reminder_limit.h"
 #include "store/stored_time.h"
@@ -15,6 +16,7 @@
 #include "page/output.h"
 #include "page/template.h"
 #include "io/time_text.h"
+#include "request/client_host.h"
 #include "request/form.h"
 #include "store/fatal_error.h"
 #include "store/game_file.h"
@@ -72,14 +74,18 @@ void send_password_reminder() {
   if (!mail_fits(mail)) show_template_page("o_error2.html", game, MAIL_TOO_LONG);
   if (mail.empty()) show_template_page("o_error2.html", game, MAIL_EMPTY);
 
+  // Asked before the lock: a reverse lookup takes as long as the resolver.
+  client_host();
   // Any number is tried here: one without a data file ends in open's error.
   GameFile file = open_game_file(static_cast<uint32_t>(game), GameFileMode::update);
   load_game(file);
   const int slot = find_player(name);
   if (slot == 0) show_template_page("o_error2.html", game, NAME_UNKNOWN);
   PlayerRecord& player = player_table[slot];
-  if (mail != field_text(player.mail)) show_template_page("o_error2.html", game, MAIL_DIFFERS);
   const int64_t now = now_seconds();
+  // A wrong address counts as a wrong password: the page is no way of
+  // finding out a player's address by trying.
+  require_registered_mail(file, slot, mail, now, game);
   if (!reminder_due(player.reminder_sent, now))
     show_template_page("o_error.html", game, REMINDER_TOO_SOON);
 

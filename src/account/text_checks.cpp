@@ -1,6 +1,7 @@
 #include "account/text_checks.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "page/web_address.h"
 #include "request/character_reference.h"
@@ -14,6 +15,16 @@ namespace {
 
 constexpr std::string_view MAIL_CHARACTERS =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-@._";
+// 「 and 」: the brackets of the comment in a log entry's mover line.
+constexpr char QUOTE_ROW = '\xa1';
+constexpr char OPEN_QUOTE_CELL = '\xd6', CLOSE_QUOTE_CELL = '\xd7';
+constexpr uint32_t OPEN_QUOTE_CODE_POINT = 0x300C, CLOSE_QUOTE_CODE_POINT = 0x300D;
+
+// Bytes of the EUC-JP character that starts with `lead`.
+std::size_t euc_char_size(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  return lead == 0x8f ? 3 : 2;
+}
 
 }  // namespace
 
@@ -80,4 +91,15 @@ std::u32string name_skeleton(std::string_view name) {
     return false;
   });
   return skeleton;
+}
+
+bool has_log_quotes(std::string_view text) {
+  // Character by character: the second byte of one character and the first
+  // of the next are no bracket.
+  for (std::size_t i = 0; i + 1 < text.size(); i += euc_char_size(static_cast<unsigned char>(text[i]))) {
+    if (text[i] == QUOTE_ROW && (text[i + 1] == OPEN_QUOTE_CELL || text[i + 1] == CLOSE_QUOTE_CELL)) return true;
+  }
+  return any_character_reference(text, [](uint32_t code_point) {
+    return code_point == OPEN_QUOTE_CODE_POINT || code_point == CLOSE_QUOTE_CODE_POINT;
+  });
 }

@@ -33,3 +33,7 @@ bool name_has_edge_space(std::string_view name);
 // The name's skeleton (request/skeleton.h): equal for names that read alike;
 // empty for a name that shows nothing at all.
 std::u32string name_skeleton(std::string_view name);
+// True when the text holds 「 or 」, as EUC-JP characters or spelled by a
+// character reference: in a log entry's mover line "name「comment」" such a
+// name would read as another name and comment.
+bool has_log_quotes(std::string_view text);

@@ -18,4 +18,5 @@ struct GameSummary {
   ReplayStop stop;
 };
 
-GameSummary summarize_game(const GameLog& log, int mine_range);
+// `roster`: the current game's players, empty for an archive (history/replay.h).
+GameSummary summarize_game(const GameLog& log, int mine_range, std::vector<std::string> roster = {});

@@ -102,15 +102,50 @@ void print_cell_name(const LogEntry& e) {
 
 }  // namespace
 
+void print_isolated_text(std::string_view text) {
+  out("<bdi>");
+  out_player_text(text);
+  out("</bdi>");
+}
+
+void print_isolated_attr_text(std::string_view text) {
+  out("&#x2068;");
+  out_player_text(text);
+  out("&#x2069;");
+}
+
+namespace {
+
+void print_reading_names(const std::vector<std::string>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out(H_READINGS_OR);
+    print_isolated_text(names[i]);
+  }
+}
+
+}  // namespace
+
+void print_readings_note(const std::vector<std::string>& names) {
+  out(" <span class=\"readings-note\">");
+  out(H_NOTE_READINGS);
+  print_reading_names(names);
+  out(H_NOTE_TAKEN);
+  out("</span>");
+}
+
 void print_entry_text(const LogEntry& e) {
-  out_html_txt(e.time);
+  if (e.kind == EntryKind::start) {
+    print_isolated_text(e.time);  // the log's own text, whatever it holds
+  } else {
+    out_html_txt(e.time);
+  }
   if (e.kind == EntryKind::start || e.kind == EntryKind::end) {
     if (!e.time.empty()) out(" ");
     out(e.kind == EntryKind::start ? H_START : H_END);
     return;
   }
   out(" ");
-  out_player_text(e.mover);
+  print_isolated_text(e.mover);
   if (e.kind == EntryKind::lay_mine) {
     out(" ");
     out(H_LAY_MINE);
@@ -124,19 +159,19 @@ void print_entry_text(const LogEntry& e) {
       break;
     case EntryKind::claim_own_mine: out(H_SELF_BLAST); break;
     case EntryKind::claim_mine:
-      out_player_text(e.owner);
+      print_isolated_text(e.owner);
       out(H_MINE_OF);
       break;
     case EntryKind::lay_on_own_mine: out(H_LAY_SELF_BLAST); break;
     case EntryKind::lay_on_mine:
       out(H_LAY_ON_MINE);
-      out_player_text(e.owner);
+      print_isolated_text(e.owner);
       out(H_MINE_OF);
       break;
     default: break;
   }
   out(" \xa1\xd6");  // 「
-  out_player_text(e.comment);
+  print_isolated_text(e.comment);
   out("\xa1\xd7");  // 」
 }
 
@@ -162,6 +197,11 @@ void print_fault_text(const ReplayStop& stop) {
       out_decimal(stop.replayed_count);
       break;
     case ReplayFault::too_many_players: out(H_F_TOO_MANY); break;
+    case ReplayFault::two_readings:
+      out(H_F_TWO_READINGS);
+      print_reading_names(stop.names);
+      out(H_READINGS_END);
+      break;
     case ReplayFault::none: break;
   }
 }

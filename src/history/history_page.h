@@ -30,9 +30,20 @@ struct KeptEntry {
   LogEntry view() const;
 };
 
+// A text of a player (a name, a comment) or of the log as element content,
+// isolated in <bdi> so that no direction it carries reorders the page
+// around it.
+void print_isolated_text(std::string_view text);
+// The same inside an attribute value, where no element stands: isolated by
+// the first-strong isolate and its closing pop, as references.
+void print_isolated_attr_text(std::string_view text);
+
 // What happened in the entry, as element content: names and comments as
 // player text, never the host.
 void print_entry_text(const LogEntry& e);
+// The note of an entry whose mover line reads more than one way: the names
+// each way gives.
+void print_readings_note(const std::vector<std::string>& names);
 // Why the replay stopped, and at which entry.
 void print_fault_text(const ReplayStop& stop);
 

@@ -27,7 +27,7 @@ void print_standings(const GameSummary& s, const std::vector<int>& icons) {
     out("</span> <img src=\"");
     print_image_path(st.icon);
     out("\" width=\"24\" height=\"24\" alt=\"\"> ");
-    out_player_text(st.name);
+    print_isolated_text(st.name);
     out(" <span class=\"cells\">");
     out_decimal(st.cells);
     out(H_CELLS_UNIT);
@@ -46,7 +46,7 @@ void print_summary(const ListPage& page, int which, const GameSummary& s) {
   out("</h2>\n<dl class=\"times\">\n<dt>");
   out(H_L_START);
   out("</dt><dd>");
-  out_html_txt(s.start_time);
+  print_isolated_text(s.start_time);  // the log's own text
   out("</dd>\n<dt>");
   out(H_L_END);
   out("</dt><dd>");
@@ -87,7 +87,9 @@ void print_games(const ListPage& page) {
   for (int which = 0; which <= MAX_ARCHIVE; ++which) {
     const LogOpening& opening = page.logs[which];
     if (opening.fault != LogOpenFault::none) continue;
-    print_summary(page, which, summarize_game(opening.log, page.snapshot->mine_range));
+    print_summary(page, which,
+                  summarize_game(opening.log, page.snapshot->mine_range,
+                                 which == 0 ? page.snapshot->names : std::vector<std::string>{}));
     any = true;
   }
   if (!any) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class EntryKind {
   start,            // a game starts on a clear board
@@ -41,6 +42,25 @@ struct LogEntry {
   std::string_view owner;  // the mine's owner of a blast
   std::string_view comment;
 };
+
+// One way to split a move's second line "NAME「COMMENT」": a name or a
+// comment that holds 「 lets the line split at more than one 「. Views into
+// the entry's line, like the entry's own.
+struct NameReading {
+  std::string_view mover, comment;
+};
+// Every reading of the entry's line, the entry's own (the first 「 after a
+// name of at least one byte) first, then one at each later 「 of its comment
+// while the name fits a player's name field. One reading for most lines.
+// Mover and comment that are not views into one line, as the parser gives
+// them, give their one reading.
+std::vector<NameReading> name_readings(const LogEntry& e);
+// The reading of the entry's line whose name is `mover_size` bytes long,
+// one that name_readings gave.
+NameReading reading_of_size(const LogEntry& e, std::size_t mover_size);
+// True when the entry's comment holds no 「: the line reads one way, and
+// no list of readings needs to be made.
+bool reads_one_way(const LogEntry& e);
 
 // The longest line an entry of the game holds: a move's first line is made
 // in a 1024-byte buffer, and the host text in it is cut well below that.

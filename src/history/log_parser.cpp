@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "store/layout.h"
+
 namespace {
 
 // The entries' fixed words, EUC-JP, as the game writes them.
@@ -139,10 +141,15 @@ bool parse_cell_event(std::string_view s, LogEntry& e) {
 
 }  // namespace
 
-// "NAME「COMMENT」"
+// "NAME「COMMENT」". A name is never empty: a 「 that opens the line is the
+// name's own.
 bool LogParser::parse_name_line(std::string_view s, LogEntry& e) {
   std::size_t open = find_aligned(s, OPEN_QUOTE);
-  if (open == 0 || open == std::string_view::npos) return false;
+  if (open == 0) {
+    open = find_aligned(s.substr(OPEN_QUOTE.size()), OPEN_QUOTE);
+    if (open != std::string_view::npos) open += OPEN_QUOTE.size();
+  }
+  if (open == std::string_view::npos) return false;
   std::string_view rest = s.substr(open + OPEN_QUOTE.size());
   if (rest.size() < CLOSE_QUOTE.size() || rest.substr(rest.size() - CLOSE_QUOTE.size()) != CLOSE_QUOTE)
     return false;
@@ -290,6 +297,43 @@ void LogParser::finish() {
   } else if (!pending_.empty() || expect_ != Expect::entry) {
     damage(DamageKind::cut_short);  // the game ends every entry with a line end
   }
+}
+
+namespace {
+
+// The mover and the comment as the parser leaves them: views of one line.
+bool one_line(const LogEntry& e) {
+  return e.comment.data() == e.mover.data() + e.mover.size() + OPEN_QUOTE.size();
+}
+
+}  // namespace
+
+bool reads_one_way(const LogEntry& e) {
+  // Most comments hold no 「 at all, aligned or not: that is told at once.
+  return !one_line(e) || e.comment.find(OPEN_QUOTE) == std::string_view::npos ||
+         find_aligned(e.comment, OPEN_QUOTE) == std::string_view::npos;
+}
+
+NameReading reading_of_size(const LogEntry& e, std::size_t mover_size) {
+  const char* const line = e.mover.data();
+  const char* const comment = line + mover_size + OPEN_QUOTE.size();
+  const char* const end = e.comment.data() + e.comment.size();
+  return {std::string_view(line, mover_size), std::string_view(comment, static_cast<std::size_t>(end - comment))};
+}
+
+std::vector<NameReading> name_readings(const LogEntry& e) {
+  std::vector<NameReading> readings{{e.mover, e.comment}};
+  if (!one_line(e)) return readings;  // copies, not the line: no other reading can be made
+  std::string_view comment = e.comment;
+  std::size_t name_size = e.mover.size() + OPEN_QUOTE.size();
+  for (std::size_t at; (at = find_aligned(comment, OPEN_QUOTE)) != std::string_view::npos;) {
+    name_size += at;
+    if (name_size > layout::NAME_LIMIT) break;
+    comment.remove_prefix(at + OPEN_QUOTE.size());
+    readings.push_back({std::string_view(e.mover.data(), name_size), comment});
+    name_size += OPEN_QUOTE.size();
+  }
+  return readings;
 }
 
 void parse_log(std::string_view bytes, const LogParser::EntrySink& entry) {

@@ -1,6 +1,8 @@
 #include "history/replay.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "game/board_rules.h"
 #include "game/capture.h"
@@ -14,9 +16,18 @@ std::vector<int> cells_per_player(const int8_t* board, std::size_t players) {
   return cells;
 }
 
-Replay::Replay(int mine_range) {
+Replay::Replay(int mine_range, std::vector<std::string> roster) : roster_(std::move(roster)) {
   reset_game_state();
   game_header.mine_range = mine_range;
+}
+
+LogEntry Replay::as_read(const LogEntry& e) const {
+  LogEntry read = e;
+  if (!reading_.mover.empty()) {
+    read.mover = reading_.mover;
+    read.comment = reading_.comment;
+  }
+  return read;
 }
 
 namespace {
@@ -52,6 +63,8 @@ int Replay::slot_of(std::string_view name, bool may_add) {
 
 ReplayStep Replay::apply(const LogEntry& e) {
   std::memcpy(previous_, game_header.map, sizeof previous_);
+  reading_ = {};
+  if (!readings_.empty()) readings_.clear();
   switch (e.kind) {
     case EntryKind::damaged:
       return {ReplayFault::damaged};
@@ -70,7 +83,60 @@ ReplayStep Replay::apply(const LogEntry& e) {
   }
   if (!started_) return {ReplayFault::no_start};
   if (ended_) return {ReplayFault::after_end};
-  int mover = slot_of(e.mover, true);
+  if (reads_one_way(e)) return apply_reading(e, {e.mover, e.comment});
+  std::vector<NameReading> readings = possible_readings(e);
+  if (readings.size() == 1) return apply_reading(e, readings.front());
+  return apply_one_of(e, std::move(readings));
+}
+
+// Each reading is tried on the state as it stands; the step takes the one
+// that the rules keep, if they keep exactly one.
+ReplayStep Replay::apply_one_of(const LogEntry& e, std::vector<NameReading> readings) {
+  struct State {
+    Replay replay;
+    GameHeader header;
+    PlayerRecord table[PLAYER_SLOTS];
+  };
+  auto saved = std::make_unique<State>(State{*this, game_header, {}});
+  std::memcpy(saved->table, player_table, sizeof player_table);
+  const auto restore = [&] {
+    *this = saved->replay;
+    game_header = saved->header;
+    std::memcpy(player_table, saved->table, sizeof player_table);
+  };
+  const NameReading* fits = nullptr;
+  int fitting = 0;
+  for (const NameReading& r : readings) {
+    if (apply_reading(e, r).fault == ReplayFault::none) {
+      fits = &r;
+      ++fitting;
+    }
+    restore();
+  }
+  ReplayStep step;
+  if (fitting == 1) {
+    step = apply_reading(e, *fits);
+  } else {
+    step.fault = ReplayFault::two_readings;
+  }
+  readings_ = std::move(readings);
+  return step;
+}
+
+std::vector<NameReading> Replay::possible_readings(const LogEntry& e) const {
+  std::vector<NameReading> readings = name_readings(e);
+  if (readings.size() == 1 || roster_.empty()) return readings;
+  std::vector<NameReading> known;
+  for (const NameReading& r : readings)
+    if (std::find(roster_.begin(), roster_.end(), r.mover) != roster_.end()) known.push_back(r);
+  // A log that names nobody of the roster is read as if there were none:
+  // the board's comparison with the data file tells of it.
+  return known.empty() ? readings : known;
+}
+
+// The move itself reads no name but the mover's, which the reading gives.
+ReplayStep Replay::apply_reading(const LogEntry& e, const NameReading& reading) {
+  int mover = slot_of(reading.mover, true);
   if (mover == 0) return {ReplayFault::too_many_players};
   // The rules read one score, the mover's, and only whether it is 0 (a
   // player with no cell claims next to anybody's and lays no mine): so the
@@ -80,6 +146,7 @@ ReplayStep Replay::apply(const LogEntry& e) {
   if (step.fault != ReplayFault::none) {
     std::memcpy(game_header.map, previous_, sizeof previous_);
   }
+  reading_ = reading;
   return step;
 }
 

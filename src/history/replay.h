@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,10 @@ enum class ReplayFault {
   no_own_cell,        // a mine laid by a player who owns no cell
   count_differs,      // the replayed capture count is not the logged one
   too_many_players,   // more names than the game has slots
+  two_readings,       // the mover line splits into name and comment in more ways that check out, or in none
 };
 
+// Small, as every entry returns one.
 struct ReplayStep {
   ReplayFault fault = ReplayFault::none;
   int replayed_count = 0;  // the count the rules gave, for count_differs
@@ -44,19 +47,26 @@ struct ReplayStop {
   ReplayFault fault = ReplayFault::none;
   DamageKind damage = DamageKind::none;
   int replayed_count = 0;
+  std::vector<std::string> names;  // the names that two_readings found possible
 
   bool stopped() const { return fault != ReplayFault::none; }
-  // Keeps the step's fault, if it has one; true when the replay stops at e.
-  bool note(const ReplayStep& step, const LogEntry& e) {
+  // Keeps the step's fault, if it has one, with the readings of its line
+  // (Replay::readings); true when the replay stops at e.
+  bool note(const ReplayStep& step, const LogEntry& e, std::span<const NameReading> readings = {}) {
     if (step.fault == ReplayFault::none) return false;
-    *this = {e.number, step.fault, e.damage, step.replayed_count};
+    *this = {e.number, step.fault, e.damage, step.replayed_count, {}};
+    for (const NameReading& r : readings) names.emplace_back(r.mover);
     return true;
   }
 };
 
+// A mover line that splits in more than one way is read each way: only the
+// readings whose name is a player of `roster` (the current game's, when
+// known) and whose move checks out by the rules are possible. With one
+// possible reading the replay takes it; with more, or none, it stops there.
 class Replay {
  public:
-  explicit Replay(int mine_range);
+  explicit Replay(int mine_range, std::vector<std::string> roster = {});
   // Applies the entry; on a fault the board stays as the last good step left it.
   ReplayStep apply(const LogEntry& e);
 
@@ -64,14 +74,28 @@ class Replay {
   // The board as it was before the last apply.
   const int8_t* previous_board() const { return previous_; }
   const std::vector<std::string>& names() const { return names_; }
+  // The reading of the last entry's mover line that the replay took, views
+  // into the entry's line (empty for an entry with no mover); and every
+  // reading that the roster allowed, in the line's order, when there was
+  // more than one. Valid until the next entry.
+  const NameReading& reading() const { return reading_; }
+  std::span<const NameReading> readings() const { return readings_; }
+  // The last entry as the replay read it: its mover and comment the reading's.
+  LogEntry as_read(const LogEntry& e) const;
 
   static constexpr std::size_t NAME_HASHES = 64;
 
  private:
   int slot_of(std::string_view name, bool may_add);
+  ReplayStep apply_reading(const LogEntry& e, const NameReading& reading);
+  ReplayStep apply_one_of(const LogEntry& e, std::vector<NameReading> readings);
+  std::vector<NameReading> possible_readings(const LogEntry& e) const;
   ReplayStep apply_move(const LogEntry& e, int mover);
   ReplayStep blast(int mover, const LogEntry& e, bool by_claim, bool own);
 
+  std::vector<std::string> roster_;
+  NameReading reading_;
+  std::vector<NameReading> readings_;
   std::vector<std::string> names_;
   uint8_t recent_[NAME_HASHES] = {};  // the slot last found for a name of this hash, or 0
   int hidden_[PLAYER_SLOTS] = {};  // mines laid and not yet set off

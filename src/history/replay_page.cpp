@@ -1,6 +1,7 @@
 #include "history/replay_page.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,16 @@ struct ReplayView {
   ReplayStop stop;
   int8_t board[BOARD_CELLS] = {};   // at the step
   int8_t before[BOARD_CELLS] = {};  // at the step before it
-  KeptEntry entry;                  // the step's entry
+  KeptEntry entry;                  // the step's entry, as the replay read it
+  std::vector<std::string> entry_readings;  // its names when its line reads more ways
+  // The entries whose mover line the replay read otherwise than as its first
+  // 「 splits it, or that read more ways: how long the name it took is, and
+  // the names of every way.
+  struct Reread {
+    std::size_t mover_size = 0;
+    std::vector<std::string> names;
+  };
+  std::map<std::size_t, Reread> reread;
   std::vector<std::string> names;   // every player of the replayed part
   std::vector<int> icons;
   std::vector<int> cells;           // each player's cells at the step
@@ -39,20 +49,32 @@ struct ReplayView {
   GameLog log;
 };
 
+// The current game's players are known by the data file; an archive's only by its log.
+std::vector<std::string> roster_of(int which, const GameSnapshot& snapshot) {
+  return which == 0 ? snapshot.names : std::vector<std::string>{};
+}
+
 // The first pass: the replay to its end, keeping the step to be shown.
 void replay_whole(ReplayView& v, const GameSnapshot& snapshot, std::optional<long long> wanted) {
-  Replay replay(snapshot.mine_range);
+  Replay replay(snapshot.mine_range, roster_of(v.which, snapshot));
   LogParser parser([&](const LogEntry& e) {
-    if (v.stop.stopped() || v.stop.note(replay.apply(e), e)) return;
+    if (v.stop.stopped()) return;
+    const ReplayStep step = replay.apply(e);
+    if (v.stop.note(step, e, replay.readings())) return;
     v.last_good = e.number;
+    const bool read_otherwise = replay.reading().mover.size() != e.mover.size() || !replay.readings().empty();
+    std::vector<std::string> names;
+    for (const NameReading& r : replay.readings()) names.emplace_back(r.mover);
+    if (read_otherwise) v.reread[e.number] = {replay.reading().mover.size(), names};
     if (wanted && *wanted != static_cast<long long>(e.number)) return;
     v.step = static_cast<long long>(e.number);
     std::memcpy(v.board, replay.board(), sizeof v.board);
     std::memcpy(v.before, replay.previous_board(), sizeof v.before);
-    v.entry.keep(e);
+    v.entry.keep(replay.as_read(e));
+    v.entry_readings = std::move(names);
   });
   if (!stream_game_log(v.log, parser) && !v.stop.stopped())
-    v.stop = {v.last_good + 1, ReplayFault::damaged, DamageKind::cut_short, 0};
+    v.stop = {v.last_good + 1, ReplayFault::damaged, DamageKind::cut_short, 0, {}};
   v.names = replay.names();
   v.icons = icons_for(v.names, snapshot, v.which == 0);
   // Counted once, from the kept board of the step, not after every step.
@@ -76,7 +98,7 @@ void print_cell_alt(const ReplayView& v, int x, int y, int code) {
   out(H_ROW);
   out(" ");
   if (is_player_cell(code) && static_cast<std::size_t>(code) <= v.names.size())
-    out_player_text(v.names[code - 1]);  // as the standings show it
+    print_isolated_attr_text(v.names[code - 1]);  // as the standings show it
   else if (code == CELL_START)
     out(H_CELL_START);
   else if (code == CELL_CRATER)
@@ -132,7 +154,7 @@ void print_standings_table(const ReplayView& v) {
     out("</td><td><img src=\"");
     print_image_path(st.icon);
     out("\" width=\"32\" height=\"32\" alt=\"\"></td><td>");
-    out_player_text(st.name);
+    print_isolated_text(st.name);
     out("</td><td>");
     out_decimal(st.cells);
     out("</td></tr>\n");
@@ -153,6 +175,7 @@ void print_step_text(const ReplayView& v) {
   out(H_MOVES_UNIT);
   out(": ");
   print_entry_text(v.entry.view());
+  if (!v.entry_readings.empty()) print_readings_note(v.entry_readings);
 }
 
 void print_check(const ReplayView& v) {
@@ -236,7 +259,17 @@ void print_moves(const ReplayView& v) {
     out("\"");
     if (static_cast<long long>(e.number) == v.step) out(" aria-current=\"step\"");
     out(">");
-    print_entry_text(e);
+    const auto reread = v.reread.find(e.number);
+    if (reread == v.reread.end()) {
+      print_entry_text(e);
+    } else {
+      LogEntry read = e;
+      const NameReading r = reading_of_size(e, reread->second.mover_size);
+      read.mover = r.mover;
+      read.comment = r.comment;
+      print_entry_text(read);
+      if (!reread->second.names.empty()) print_readings_note(reread->second.names);
+    }
     out("</a></li>\n");
   });
   (void)stream_game_log(v.log, parser);
@@ -267,7 +300,8 @@ constexpr ReplayPlaceholder REPLAY_PLACEHOLDERS[] = {
     {"steps",
      [](const ReplayPage& p) {
        const ReplayView& v = *p.view;
-       print_replay_script_data(v.log, p.snapshot->mine_range, v.last_good, v.step, v.names, v.icons);
+       print_replay_script_data(v.log, p.snapshot->mine_range, roster_of(v.which, *p.snapshot), v.last_good,
+                                v.step, v.names, v.icons);
      }},
 };
 

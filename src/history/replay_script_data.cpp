@@ -108,7 +108,8 @@ void print_step(const LogEntry& e, const Replay& replay, bool first) {
 
 }  // namespace
 
-void print_replay_script_data(const GameLog& log, int mine_range, std::size_t last_good, long long step,
+void print_replay_script_data(const GameLog& log, int mine_range, std::vector<std::string> roster,
+                              std::size_t last_good, long long step,
                               const std::vector<std::string>& names, const std::vector<int>& icons) {
   out("{\"step\":");
   out_decimal(step);
@@ -125,7 +126,7 @@ void print_replay_script_data(const GameLog& log, int mine_range, std::size_t la
     out_script_player_text(names[i]);
   }
   out("],\"steps\":[");
-  Replay replay(mine_range);
+  Replay replay(mine_range, std::move(roster));
   LogParser parser([&](const LogEntry& e) {
     if (e.number > last_good) return;
     replay.apply(e);

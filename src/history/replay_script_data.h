@@ -7,6 +7,8 @@
 // steps[k] is entry k+1: the cell it names (map index, -1 for none), 1 when
 // it was a blast, then each changed cell's map index with its code before
 // and after. icons[s-1] and names[s-1] belong to slot s of the replay.
+// `roster` is the one the page's own replay had (history/replay.h), so that
+// both read every mover line alike.
 
 #include <cstddef>
 #include <string>
@@ -15,7 +17,8 @@
 
 #include "history/game_logs.h"
 
-void print_replay_script_data(const GameLog& log, int mine_range, std::size_t last_good, long long step,
+void print_replay_script_data(const GameLog& log, int mine_range, std::vector<std::string> roster,
+                              std::size_t last_good, long long step,
                               const std::vector<std::string>& names, const std::vector<int>& icons);
 
 // A name or comment as a JSON string for script data, read by the script as

@@ -49,12 +49,16 @@ bool behind_proxy() {
          env("HTTP_X_FORWARDED_FOR") != nullptr;
 }
 
+bool from_trusted_forwarder() {
+  const std::string& trusted = site_config().trusted_forwarder_address;
+  const char* remote = env("REMOTE_ADDR");
+  return !trusted.empty() && remote != nullptr && trusted == remote;
+}
+
 bool use_direct_address() {
   const char* forwarded = env("HTTP_X_FORWARDED_FOR");
   if (forwarded == nullptr) return true;
-  const std::string& trusted = site_config().trusted_forwarder_address;
-  const char* remote = env("REMOTE_ADDR");
-  if (!trusted.empty() && remote != nullptr && trusted == remote) return false;
+  if (from_trusted_forwarder()) return false;
   return std::strcmp(forwarded, "unknown") == 0;
 }
 
@@ -75,4 +79,9 @@ std::string find_client_host() {
 const std::string& client_host() {
   static const std::string host = find_client_host();
   return host;
+}
+
+std::string claiming_peer() {
+  if (!behind_proxy() || use_direct_address() || from_trusted_forwarder()) return {};
+  return or_empty(env("REMOTE_ADDR"));
 }

@@ -58,7 +58,7 @@ struct PlayerRecord {
   int32_t mines_left;
   int32_t mines_buried;
   int32_t reminder_sent;  // when the last password reminder was mailed; 0: never
-  int32_t wrong_passwords_until;  // see account/password_tries.h; 0: none
+  int32_t wrong_passwords_until;  // unused: see layout::WRONG_PASSWORDS_UNTIL
 };
 
 extern GameHeader game_header;

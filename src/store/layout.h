@@ -58,17 +58,13 @@ constexpr std::size_t LAST_TURN = 140;
 constexpr std::size_t NEXT_TURN = 144;
 constexpr std::size_t MINES_LEFT = 148;
 constexpr std::size_t MINES_BURIED = 152;
-// The record's last eight bytes, once reserved, hold two times. Older
-// files hold zero in both, which reads as never.
-// When the player's last password reminder was mailed.
+// The record's last eight bytes, once reserved.
+// When the player's last password reminder was mailed; zero in older
+// files, which reads as never.
 constexpr std::size_t REMINDER_SENT = 156;
-// The account's wrong passwords (a player's, or in slot 0 the
-// administrator's): the time at which all of them are forgotten. Each wrong
-// password counted adds 12 seconds, from the present at the earliest; a
-// password is checked only while at most 48 seconds are owed, so five are
-// checked at once and then one every 12 seconds (account/password_tries.h).
-// A value more than 60 seconds ahead of the clock was written by no count
-// and is read as none.
+// Read by nothing and written zero at registration, kept as it stands
+// otherwise: the counts of wrong passwords live in the game's tries file
+// (store/tries_file.h). A time found here is left alone.
 constexpr std::size_t WRONG_PASSWORDS_UNTIL = 160;
 
 }  // namespace layout

@@ -155,6 +155,10 @@ class AccountSite : public CgiSite {
 
   std::string data() const { return read_file("data0001.cgi"); }
   void set_data(const std::string& image) const { write_file("data0001.cgi", image); }
+  // Every count of wrong passwords forgotten, as the site owner's unlock does.
+  void forget_tries() const {
+    if (exists("tries0001.cgi")) remove("tries0001.cgi");
+  }
 };
 
 }  // namespace account_test

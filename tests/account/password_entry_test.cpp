@@ -51,16 +51,19 @@ TEST_F(PasswordEntry, EveryEnteredByteIsCompared) {
   for (const Case& c : cases) {
     if (c.name.empty()) {
       site.set_data(game);
+      site.forget_tries();
       EXPECT_EQ(site.page({{"mode", "admin_s"}, {"log", "1"}, {"admin_pass", c.entered}}),
                 c.right ? "form\n" : error2_page(u8"管理人のパスワードが違います。"))
           << "admin_s, " << c.what;
       site.set_data(game);
+      site.forget_tries();
       EXPECT_EQ(site.page(with(CREATION, {{"mode", "edit"}, {"log", "1"}, {"pass", c.entered}})),
                 c.right ? error_page(u8"設定変更しました。")
                         : error2_page(u8"管理人のパスワードが違います。"))
           << "edit, " << c.what;
     } else {
       site.set_data(game);
+      site.forget_tries();
       const std::string page = site.page(turn(c.name, c.entered));
       if (c.right) {
         EXPECT_TRUE(is_move_page(page)) << c.what << ": " << page;

@@ -56,11 +56,7 @@ class HandWrittenKey : public ::testing::Test {
     forget_wrong_passwords();
     return site.page({{"mode", "admin_s"}, {"log", "1"}, {"admin_pass", pass}}) == "form\n";
   }
-  void forget_wrong_passwords() const {
-    std::string image = site.data();
-    put_le32(image, slot_offset(0, layout::WRONG_PASSWORDS_UNTIL), 0);
-    site.set_data(image);
-  }
+  void forget_wrong_passwords() const { site.forget_tries(); }
   AccountSite site;
 };
 

@@ -155,6 +155,56 @@ TEST_F(Registration, ChecksRunInOrderAndTheFirstFailureIsReported) {
   }
 }
 
+// The mover line of a log entry is "name「comment」": a name may hold neither
+// bracket in any spelling that arrives, as characters (in whichever encoding
+// the form came) or as a character reference read as a browser reads it.
+TEST_F(Registration, NamesHoldNoCommentBrackets) {
+  site.register_player("p01", 1);
+  const std::string base = site.data();
+  const std::string open = euc(u8"「"), close = euc(u8"」");
+  struct Spelling {
+    const char* what;
+    std::string name;
+    std::u8string message;  // empty: registered
+  };
+  const std::u8string QUOTE = u8"名前にかぎかっこ「」は使えません";
+  const Spelling spellings[] = {
+      {"an opening bracket inside", "p01" + open + "x", QUOTE},
+      {"an opening bracket first", open + "breaker", QUOTE},
+      {"a closing bracket last", "p01" + close, QUOTE},
+      {"both", euc(u8"「かぎ」"), QUOTE},
+      {"decimal reference", "p01&#12300;x", QUOTE},
+      {"hex reference, no semicolon", "p01&#x300dx", QUOTE},
+      {"upper-case hex with zeros", "&#X0300C;p01", QUOTE},
+      {"ISO-2022-JP", "p01$B!V(Bx", QUOTE},
+      // The bytes of 「 across two characters (亜 and 屐) are no bracket.
+      {"the bracket's bytes across a character boundary", "°¡Ö¡", u8""},
+      {"the half-width brackets", "p01¢x£", u8""},
+      {"other brackets", euc(u8"『p01』【x】"), u8""},
+      {"a reference to a neighbouring character", "p01&#12302;",
+       u8"名前の文字は文字参照でなく、そのまま入力してください"},
+  };
+  for (const Spelling& c : spellings) {
+    SCOPED_TRACE(c.what);
+    site.set_data(base);
+    CgiResult r = site.request(AccountSite::registration(c.name, 2, "new@example.jp"));
+    EXPECT_EQ(r.status, 0);
+    if (!c.message.empty()) {
+      EXPECT_EQ(page_body(r), error2_page(c.message));
+      EXPECT_TRUE(site.data() == base) << "the data file changed";
+    } else {
+      EXPECT_EQ(page_body(r), error_page(u8"登録完了しました"));
+      EXPECT_EQ(le32(site.data(), layout::PLAYER_COUNT), 2);
+    }
+  }
+  // It comes in the order of the name's checks: after the length, before the icon.
+  site.set_data(base);
+  EXPECT_EQ(page_body(site.request(with(AccountSite::registration("p01" + open, 2), {{"icon", "0"}}))),
+            error2_page(QUOTE));
+  EXPECT_EQ(page_body(site.request(AccountSite::registration(std::string(31, 'n') + open, 2))),
+            error2_page(u8"名前が長すぎます"));
+}
+
 TEST_F(Registration, GameNumberChecks) {
   for (const char* log : {"0", "-1", "1001"}) {
     Fields f = with(AccountSite::registration("p", 1), {{"log", log}});

@@ -30,9 +30,10 @@ class Reminder : public ::testing::Test {
     site.write_file("sendmail-capture", script);
     ASSERT_EQ(::chmod(site.path("sendmail-capture").c_str(), 0755), 0);
   }
-  CgiResult remind(const std::string& name, const std::string& mail, const char* log = "1") const {
+  CgiResult remind(const std::string& name, const std::string& mail, const char* log = "1",
+                   const CgiEnv& extra = {}) const {
     Fields f = {{"mode", "rq_pass"}, {"log", log}, {"name", name}, {"mail", mail}};
-    return site.run(CgiSite::post_env(form_body(f)), form_body(f), mail_capture_cgi_path());
+    return site.run(CgiSite::post_env(form_body(f), extra), form_body(f), mail_capture_cgi_path());
   }
   // When slot `slot`'s last reminder was mailed, as stored.
   int32_t reminder_sent(int slot = 1) const { return slot_int(site.data(), slot, layout::REMINDER_SENT); }
@@ -189,6 +190,31 @@ TEST_F(Reminder, OnePerTenMinutesForAPlayer) {
     }
     EXPECT_LT(tries, 5) << c.what << ": every try crossed a second";
   }
+}
+
+// Wrong addresses count as wrong passwords do, for the client and for the
+// player: guessing one tells nothing once the client is held back, and
+// another client still gets its mail.
+TEST_F(Reminder, WrongAddressesAreLimitedAsWrongPasswords) {
+  const std::u8string held_back =
+      u8"パスワードの間違いが続いたため、しばらく受け付けません。1分後に、もう一度お試しください。";
+  const CgiEnv guesser = {{"REMOTE_ADDR", "198.51.100.7"}};
+  const std::string game = site.data();
+  int differs = 0;
+  for (int i = 0; i < 12; ++i) {
+    const std::string answer = page_body(remind("player", "guess" + std::to_string(i) + "@example.jp", "1", guesser));
+    if (answer == error2_page(u8"登録時のメールアドレスと違います。")) ++differs;
+    else EXPECT_EQ(answer, error2_page(held_back)) << i;
+  }
+  EXPECT_EQ(differs, 5);
+  EXPECT_EQ(site.data(), game);
+  EXPECT_EQ(page_body(remind("player", "player@example.jp", "1", guesser)), error2_page(held_back));
+  EXPECT_FALSE(site.exists("mail-message"));
+  // The same client's password is held back too: one limit.
+  EXPECT_EQ(page_body(site.request({{"mode", "admin_s"}, {"log", "1"}, {"admin_pass", "adminpass"}}, guesser)),
+            error2_page(held_back));
+  EXPECT_EQ(page_body(remind("player", "player@example.jp")), error_page(u8"メールを送信しました。"));
+  EXPECT_TRUE(site.exists("mail-message"));
 }
 
 TEST_F(Reminder, EachPlayerHasAnAllowanceOfTheirOwn) {

@@ -170,6 +170,11 @@ test("the history of a game played in the browser", async (t) => {
     const texts = async (p) => ({
       standings: await p.locator("#standings-rows").innerText(),
       alts: await p.locator("#board img").evaluateAll((imgs) => imgs.map((img) => img.alt)),
+      // Every name and comment stands in a <bdi> of its own, in the standings and the step's text.
+      isolated: await p.evaluate(() => [
+        [...document.querySelectorAll("#standings-rows tr")].map((tr) => tr.cells[2].firstElementChild?.tagName),
+        [...document.querySelectorAll("#step-text bdi")].map((b) => b.textContent),
+      ]),
     });
     await page.locator("body").press("Home");
     await expectStep(page, 1);
@@ -181,7 +186,9 @@ test("the history of a game played in the browser", async (t) => {
     }
     const shown = await texts(page);
     assert.match(shown.standings, /ゆき😀/);
-    assert.ok(shown.alts.some((alt) => alt.endsWith(" ゆき😀")), "the alt text of C's cell");
+    assert.ok(shown.alts.some((alt) => alt.endsWith(" \u2068ゆき😀\u2069")), "the alt text of C's cell, isolated");
+    assert.ok(shown.isolated[0].length === 3 && shown.isolated[0].every((tag) => tag === "BDI"), String(shown.isolated[0]));
+    assert.equal(shown.isolated[1][0], A.name, "the mover of the last step");
     await plain.close();
   });
 

@@ -444,7 +444,7 @@ DECOYS = ["game.conf~", "game.conf.bak", "game.conf.orig", ".game.conf.swp", "#g
           "game.conf.save", "data0001.cgi.bak", "data0001.cgi~", "bbsd0001.log.1", "bbsd0001.log.9",
           "bbsd0001_tmp", "bbsd_tmp", "o_view.html~", "index.html~", "index.html.bak", ".index.html.swp",
           "index.html.orig", "zone.js~", "zone.js.bak", ".zone.js.swp", "game.cgi~", "Game.conf"]
-PRIVATE = (["game.conf", "data0001.cgi", "bbsd0001.log", "o_view.html", "o_admin_s.html", "o_error.html",
+PRIVATE = (["game.conf", "data0001.cgi", "tries0001.cgi", "tries0001%2ecgi", "TRIES0001.CGI", "bbsd0001.log", "o_view.html", "o_admin_s.html", "o_error.html",
             "h_list.html", "h_replay.html", "h_error.html", "H_LIST.HTML", "h%5flist.html"]
            + [urllib.parse.quote(name, safe="~") for name in DECOYS]
            + ["GAME.CONF", "Game.Conf", "game.conf.", "game.conf/", "game.conf%2e", "game%2econf",
@@ -484,6 +484,39 @@ def check_private(site):
     return faults
 
 
+HELD_BACK = "パスワードの間違いが続いたため、しばらく受け付けません。"
+
+
+def check_tries(site):
+    """Wrong administrator's passwords through the server: five, then the
+    client is held back, the right password too; the site owner's unlock
+    from the shell lets the right one in at once. The counts stay in
+    tries0001.cgi, which check_private and check_files then probe."""
+    faults = []
+
+    def settings_form(password):
+        status, _, page = site.request("POST", "game.cgi", gs.form(
+            [("mode", "admin_s"), ("log", "1"), ("admin_pass", password)]))
+        text = gs.message(page)
+        return status, ("held" if HELD_BACK in text else "form" if 'value="edit"' in text
+                        else "wrong" if "管理人のパスワードが違います" in text else text[:200])
+    answers = [settings_form("wrong%d" % i)[1] for i in range(7)]
+    if answers != ["wrong"] * 5 + ["held"] * 2:
+        faults.append("seven wrong administrator's passwords were answered %r" % answers)
+    if settings_form(ADMIN_PASSWORD) != (200, "held"):
+        faults.append("the right password was let in while the client was held back")
+    unlock = [os.path.join(SCRIPTS, "create-game.sh"), site.dir, "--unlock"]
+    if site.user != "root":
+        unlock += ["--user", site.user]
+    run(unlock)
+    if settings_form(ADMIN_PASSWORD) != (200, "form"):
+        faults.append("after create-game.sh --unlock the right password got %r" % (settings_form(ADMIN_PASSWORD),))
+    settings_form("wrong")  # for the probes of the counts' file
+    if not os.path.isfile(os.path.join(site.dir, "tries0001.cgi")):
+        faults.append("a wrong password left no tries0001.cgi")
+    return faults
+
+
 def check_files(site):
     """Modes and owners; another local user reads nothing of the game."""
     faults = []
@@ -497,8 +530,9 @@ def check_files(site):
     mode_owner("", 0o750, site.user)
     mode_owner("game.conf", 0o600, site.user)
     mode_owner("data0001.cgi", None, site.user)
+    mode_owner("tries0001.cgi", 0o600, site.user)
     mode_owner("bbsd0001.log", None, site.user)
-    for name in ("game.conf", "data0001.cgi", "bbsd0001.log", ""):
+    for name in ("game.conf", "data0001.cgi", "tries0001.cgi", "bbsd0001.log", ""):
         r = subprocess.run(["setpriv", "--reuid", OTHER_USER, "--regid", OTHER_USER, "--clear-groups",
                             "cat" if name else "ls", os.path.join(site.dir, name)],
                            capture_output=True)
@@ -718,8 +752,8 @@ def main():
         try:
             site = DEPLOYMENTS[name](work, stoppers)
             faults += site.setup_faults
-            for check in (check_pages, check_game, check_private, check_fault_logged, check_history,
-                          check_unread_bodies, check_files, check_upgrade):
+            for check in (check_pages, check_game, check_tries, check_private, check_fault_logged,
+                          check_history, check_unread_bodies, check_files, check_upgrade):
                 faults += check(site)
             if args.bench:
                 results[name] = bench(site)

@@ -100,20 +100,22 @@ def check_planted_links(work):
         outside[name] = path
     os.link(outside["hard"], os.path.join(site, "data0002.cgi"))
     os.symlink(outside["soft"], os.path.join(site, "bbsd0002.log"))
-    own = os.path.join(site, "data0003.cgi")
-    with open(own, "w") as f:
-        f.write("a game's file left by an install as root\n")
-    os.chmod(own, 0o644)
+    owns = [os.path.join(site, name) for name in ("data0003.cgi", "tries0003.cgi")]
+    for own in owns:
+        with open(own, "w") as f:
+            f.write("a game's file left by an install as root\n")
+        os.chmod(own, 0o644)
     install(site)
     for name, path in outside.items():
         st = os.stat(path)
         if st.st_uid != 0 or st.st_mode & 0o777 != 0o644:
             faults.append("the upgrade changed the root-owned file behind the %s link: %04o %s"
                           % (name, st.st_mode & 0o777, pwd.getpwuid(st.st_uid).pw_name))
-    st = os.stat(own)
-    if pwd.getpwuid(st.st_uid).pw_name != WEB_USER or st.st_mode & 0o777 != 0o600:
-        faults.append("data0003.cgi is %04o %s after the upgrade, not 0600 %s"
-                      % (st.st_mode & 0o777, pwd.getpwuid(st.st_uid).pw_name, WEB_USER))
+    for own in owns:
+        st = os.stat(own)
+        if pwd.getpwuid(st.st_uid).pw_name != WEB_USER or st.st_mode & 0o777 != 0o600:
+            faults.append("%s is %04o %s after the upgrade, not 0600 %s"
+                          % (os.path.basename(own), st.st_mode & 0o777, pwd.getpwuid(st.st_uid).pw_name, WEB_USER))
     return faults
 
 

@@ -161,13 +161,56 @@ TEST_F(DamagedLog, ScriptDataNamesReadAsThePageShowsThem) {
     SCOPED_TRACE(c.name);
     site.write_file("bbsd0001.log", start() + claim(7, 7, 0, "taro") + claim(5, 8, 0, c.name));
     const std::string page = replay();
-    EXPECT_NE(page.find("<td>" + c.on_page + "</td>"), std::string::npos) << "standings";
-    EXPECT_NE(page.find(" " + c.on_page + "\""), std::string::npos) << "alt text of its cell";
+    EXPECT_NE(page.find("<td><bdi>" + c.on_page + "</bdi></td>"), std::string::npos) << "standings";
+    EXPECT_NE(page.find(" &#x2068;" + c.on_page + "&#x2069;\""), std::string::npos) << "alt text of its cell";
     const std::size_t data = page.find("<script id=\"replay-data\"");
     ASSERT_NE(data, std::string::npos);
     EXPECT_NE(page.find("\"names\":[\"taro\",\"" + c.in_script + "\"]", data), std::string::npos)
         << page.substr(data, 300);
   }
+}
+
+// A name, a comment or a time of the log may carry a bidirectional control
+// as a reference, which the pages keep: every such text stands isolated,
+// in <bdi> in element content and between U+2068 and U+2069 in an
+// attribute, so that none reorders what stands around it.
+TEST_F(DamagedLog, EveryTextOfTheLogStandsIsolated) {
+  const std::string rlo = "&#8238;", lri = "&#x2066;";
+  const std::string name = rlo + "ih" + lri, other = "x" + rlo;
+  const std::string log = "---------------------------------\n2026/12/01" + rlo + euc(u8" ゲーム開始") +
+                          "\n---------------------------------\n" + claim(7, 7, 0, "taro", "192.0.2.1", rlo + "c") +
+                          claim(9, 7, 0, name) + lay_mine(name) + claim(9, 9, 0, other) + step_on(8, 7, name, "taro");
+  site.write_file("bbsd0001.log", log);
+  // Each reference must be inside an open <bdi>, or inside an open isolate in an attribute.
+  const auto expect_isolated = [&](const std::string& page, const std::string& mark) {
+    const std::size_t end = page.find("<script id=\"replay-data\"");
+    int found = 0;
+    for (std::size_t at = page.find(mark); at < end; at = page.find(mark, at + 1)) {
+      ++found;
+      const std::size_t open = page.rfind("<bdi>", at), close = page.rfind("</bdi>", at);
+      const std::size_t fsi = page.rfind("&#x2068;", at), pdi = page.rfind("&#x2069;", at);
+      const bool in_bdi = open != std::string::npos && (close == std::string::npos || close < open);
+      const bool in_isolate = fsi != std::string::npos && (pdi == std::string::npos || pdi < fsi) &&
+                              page.rfind('"', at) > page.rfind('>', at);
+      EXPECT_TRUE(in_bdi || in_isolate) << page.substr(at < 120 ? 0 : at - 120, 200);
+    }
+    EXPECT_GT(found, 0) << "the page shows the text";
+  };
+  for (const std::string query : {"log=1", "log=1&game=0", "log=1&game=0&move=2", "log=1&game=0&move=5"}) {
+    SCOPED_TRACE(query);
+    const std::string page = replay(nullptr, query);
+    EXPECT_EQ(page.find(H_STOPPED_AT), std::string::npos) << page.substr(0, 1500);
+    expect_isolated(page, rlo);
+    if (query != "log=1") expect_isolated(page, lri);
+  }
+  // In element content each text is one <bdi> of its own.
+  const std::string page = replay();
+  EXPECT_NE(page.find("<bdi>" + name + "</bdi>"), std::string::npos);
+  EXPECT_NE(page.find("<bdi>" + rlo + "c</bdi>"), std::string::npos);
+  const std::string step = replay(nullptr, "log=1&game=0&move=3");
+  EXPECT_NE(step.find(std::string("alt=\"9") + H_COL + "7" + H_ROW + " &#x2068;" + name + "&#x2069;\""),
+            std::string::npos)
+      << "the cell (9,7) is the name's";
 }
 
 // The parser is pure over bytes: fed one byte at a time it finds what it

@@ -819,6 +819,14 @@ def full_disk_log(program, d):
     status, page, _ = game.register(20)
     report("disk: a registration on a full disk is saved in place",
            status == 0 and game.state()["player_count"] == 20, "status %d %r" % (status, page[-120:]))
+    # A wrong password's count needs room of its own: without it the count
+    # is lost and the operator told, never the game.
+    image = game.image()
+    status, page, err = game.post(gs.move_fields(game.name(1), 0, 1, 1, "guess", "wrongpass"))
+    report("disk: a wrong password on a full disk is answered, its count lost, the game as it was",
+           status == 0 and "パスワードが違います".encode(gs.EUC) in page and game.image() == image
+           and b"password tries write : No space left on device" in err,
+           "status %d %r %r" % (status, page[-120:], err[-200:]))
     status, page, _ = game.get("log=1")
     report("disk: the game page shows on a full disk", status == 0 and game.page_name(page) == "o_view.html",
            "status %d %r" % (status, page[-120:]))
