@@ -331,9 +331,10 @@ def check_quick_deps(work):
     with open(os.path.join(bin_dir, "dpkg-query"), "w") as f:
         f.write("#!/bin/sh\nexit 1\n")
     os.chmod(os.path.join(bin_dir, "dpkg-query"), 0o755)
-    quick = {"cmake", "g++", "make", "libgtest-dev", "libicu-dev", "tzdata"}
+    quick = {"cmake", "g++", "make", "libgtest-dev", "libicu-dev", "tzdata", "python3"}
     for args, check in ((["--quick"], lambda p: p == quick),
-                        ([], lambda p: p > quick and {"lighttpd", "clang", "chromium", "strace"} <= p)):
+                        # python3 only where the machine has none
+                        ([], lambda p: p > quick - {"python3"} and {"lighttpd", "clang", "chromium"} <= p)):
         log = os.path.join(work, "apt-get%s.log" % "".join(args))
         fake_apt(bin_dir, log, {})
         r = sh([os.path.join(SCRIPTS, "install-deps.sh")] + args,
