@@ -79,10 +79,10 @@
   }
 
   // view_page's message (game/view_schedule.cpp with page/messages.h):
-  // empty while a game runs, "ゲームは終了しました。<p>次の開始時刻は %s です。"
-  // after one, "ゲーム開始時刻は %s です。" before one.
+  // empty while a game runs, "\u30b2\u30fc\u30e0\u306f\u7d42\u4e86\u3057\u307e\u3057\u305f\u3002<p>\u6b21\u306e\u958b\u59cb\u6642\u523b\u306f %s \u3067\u3059\u3002"
+  // after one, "\u30b2\u30fc\u30e0\u958b\u59cb\u6642\u523b\u306f %s \u3067\u3059\u3002" before one.
   function readSchedule(message) {
-    var at = parseTime(message), finished = /終了/.test(message), waiting = !finished && !isNaN(at);
+    var at = parseTime(message), finished = /\u7d42\u4e86/.test(message), waiting = !finished && !isNaN(at);
     return { finished: finished, waiting: waiting, closed: finished || waiting, nextStart: finished || waiting ? at : NaN };
   }
 
@@ -161,7 +161,7 @@
   }
   function duration(seconds) {
     var d = Math.floor(seconds / 86400), h = Math.floor(seconds / 3600) % 24, m = Math.floor(seconds / 60) % 60;
-    return (d ? d + "日" : "") + (d || h ? h + "時間" : "") + (d || h || m ? m + "分" : "") + seconds % 60 + "秒";
+    return (d ? d + "\u65e5" : "") + (d || h ? h + "\u6642\u9593" : "") + (d || h || m ? m + "\u5206" : "") + seconds % 60 + "\u79d2";
   }
 
   function gameNumber() {
@@ -201,7 +201,7 @@
       else if (least && n < least && (n > 0 || input.required)) problem = input.getAttribute("data-too-short") || "";
       input.setCustomValidity(problem);
       var shown = n > 0 ? problem : "";  // an empty field is not yet wrong
-      out.textContent = shown || "残り" + (most - n) + "バイト";
+      out.textContent = shown || "\u6b8b\u308a" + (most - n) + "\u30d0\u30a4\u30c8";
       out.classList.toggle("over", !!shown);
     }
     input.addEventListener("input", check);
@@ -221,9 +221,9 @@
       var label = document.createElement("label");
       radio.parentNode.insertBefore(label, radio);
       label.appendChild(radio);
-      radio.setAttribute("aria-label", "アイコン" + radio.value);
+      radio.setAttribute("aria-label", "\u30a2\u30a4\u30b3\u30f3" + radio.value);
       if (!img || img.tagName !== "IMG") continue;
-      img.alt = "アイコン" + radio.value;
+      img.alt = "\u30a2\u30a4\u30b3\u30f3" + radio.value;
       label.appendChild(img);
     }
   }
@@ -261,7 +261,7 @@
     var note = document.createElement("span");
     note.id = id;
     note.className = "again";
-    note.textContent = "パスワードをもう一度入力してください";
+    note.textContent = "\u30d1\u30b9\u30ef\u30fc\u30c9\u3092\u3082\u3046\u4e00\u5ea6\u5165\u529b\u3057\u3066\u304f\u3060\u3055\u3044";
     var after = byId(pass.id + "-bytes") || pass;
     after.parentNode.insertBefore(note, after.nextSibling);
     describedBy(pass, id);
@@ -303,7 +303,7 @@
     var parts = p ? { yy: p.year, md: p.month, dd: p.day, hh: p.hour, mm: p.minute }
       : { yy: now.getFullYear(), md: now.getMonth() + 1, dd: now.getDate(), hh: now.getHours(), mm: now.getMinutes() };
     for (var k in parts) if (f[k] && !f[k].value) f[k].value = parts[k];
-    if (!zone) setText(byId("zone-note"), "サーバーの時間帯が分からないため、この端末の時刻を入れています。");
+    if (!zone) setText(byId("zone-note"), "\u30b5\u30fc\u30d0\u30fc\u306e\u6642\u9593\u5e2f\u304c\u5206\u304b\u3089\u306a\u3044\u305f\u3081\u3001\u3053\u306e\u7aef\u672b\u306e\u6642\u523b\u3092\u5165\u308c\u3066\u3044\u307e\u3059\u3002");
   }
 
   // The ranking scrolls sideways on a narrow screen; then keyboards must reach it.
@@ -313,7 +313,7 @@
     if (r.scrollWidth > r.clientWidth + 1) {
       r.tabIndex = 0;
       r.setAttribute("role", "region");
-      r.setAttribute("aria-label", "順位の表 (横にスクロールできます)");
+      r.setAttribute("aria-label", "\u9806\u4f4d\u306e\u8868 (\u6a2a\u306b\u30b9\u30af\u30ed\u30fc\u30eb\u3067\u304d\u307e\u3059)");
     } else {
       r.removeAttribute("tabindex");
       r.removeAttribute("role");
@@ -323,18 +323,18 @@
 
   // Every cell says where it is and what it holds.
   function cellLabel(code, owners) {
-    if (code === "00") return "空き";
-    if (code === "-1") return "開始地点";
-    if (code === "-2") return "クレーター";
-    return owners[code] ? owners[code] + "の陣地" : "陣地(アイコン" + code + ")";
+    if (code === "00") return "\u7a7a\u304d";
+    if (code === "-1") return "\u958b\u59cb\u5730\u70b9";
+    if (code === "-2") return "\u30af\u30ec\u30fc\u30bf\u30fc";
+    return owners[code] ? owners[code] + "\u306e\u9663\u5730" : "\u9663\u5730(\u30a2\u30a4\u30b3\u30f3" + code + ")";
   }
   function labelBoard(grid, standings, closed) {
     var owners = {};
     for (var i = 0; i < standings.length; i++) owners[standings[i].icon] = standings[i].name;
     eachCell(grid, function (img, x, y) {
       if (closed) ["onclick", "onmouseover", "onmouseout"].forEach(img.removeAttribute, img);
-      img.setAttribute("data-label", x + "列" + y + "行 " + cellLabel(img.getAttribute("data-code"), owners));
-      img.alt = img.title = img.getAttribute("data-label") + (claimable(img) ? " (選択できます)" : "");
+      img.setAttribute("data-label", x + "\u5217" + y + "\u884c " + cellLabel(img.getAttribute("data-code"), owners));
+      img.alt = img.title = img.getAttribute("data-label") + (claimable(img) ? " (\u9078\u629e\u3067\u304d\u307e\u3059)" : "");
     });
   }
   function eachCell(grid, fn) {
@@ -369,7 +369,7 @@
         setTimeout(tick, 250);
         return;
       }
-      box.textContent = "次のターンになりました。陣地を取れます。";
+      box.textContent = "\u6b21\u306e\u30bf\u30fc\u30f3\u306b\u306a\u308a\u307e\u3057\u305f\u3002\u9663\u5730\u3092\u53d6\u308c\u307e\u3059\u3002";
       var page = document.body.getAttribute("data-reload");
       if (page && counted) setTimeout(function () { location.href = page; }, 2000);
     })();
@@ -435,7 +435,7 @@
     if (!table || this.grid.length < 2) return;
     table.setAttribute("role", "grid");
     if (byId("board-title")) table.setAttribute("aria-labelledby", "board-title");
-    else table.setAttribute("aria-label", "盤面");
+    else table.setAttribute("aria-label", "\u76e4\u9762");
     var rows = table.getElementsByTagName("tr");
     for (var r = 0; r < rows.length; r++) {
       var cells = rows[r].getElementsByTagName("td");
@@ -553,9 +553,9 @@
     this.chosenAt = img && claimable(img) ? img.getAttribute("data-x") + "," + img.getAttribute("data-y") : null;
     if (!img) { setText(note, this.dropped); return; }
     img.classList.add("chosen");
-    var text = "選んだマス: " + img.getAttribute("data-label") + "。";
-    if (img.classList.contains("theirs")) text += "このマスはあなたには選べません。";
-    else text += "もう一度タップするか「送信」で送ります。";
+    var text = "\u9078\u3093\u3060\u30de\u30b9: " + img.getAttribute("data-label") + "\u3002";
+    if (img.classList.contains("theirs")) text += "\u3053\u306e\u30de\u30b9\u306f\u3042\u306a\u305f\u306b\u306f\u9078\u3079\u307e\u305b\u3093\u3002";
+    else text += "\u3082\u3046\u4e00\u5ea6\u30bf\u30c3\u30d7\u3059\u308b\u304b\u300c\u9001\u4fe1\u300d\u3067\u9001\u308a\u307e\u3059\u3002";
     setText(note, text);
   };
 
@@ -565,8 +565,8 @@
     if (!before || !img || claimable(img) || this.schedule.closed || !fx || !fy) return;
     var p = before.split(",");
     fx.value = fy.value = "";
-    this.dropped = p[0] + "列" + p[1] + "行のマスは" + (ownedCode(img.getAttribute("data-code")) ?
-      "ほかの人に取られました。" : "選べなくなりました。") + "別のマスを選んでください。";
+    this.dropped = p[0] + "\u5217" + p[1] + "\u884c\u306e\u30de\u30b9\u306f" + (ownedCode(img.getAttribute("data-code")) ?
+      "\u307b\u304b\u306e\u4eba\u306b\u53d6\u3089\u308c\u307e\u3057\u305f\u3002" : "\u9078\u3079\u306a\u304f\u306a\u308a\u307e\u3057\u305f\u3002") + "\u5225\u306e\u30de\u30b9\u3092\u9078\u3093\u3067\u304f\u3060\u3055\u3044\u3002";
   };
 
   // The named player's standing, found by the name as the game stores it.
@@ -597,7 +597,7 @@
         }
       }
       img.classList.add(ok ? "yours" : "theirs");
-      img.alt = img.title = img.getAttribute("data-label") + (ok ? " (あなたが選べます)" : " (ほかの人だけが選べます)");
+      img.alt = img.title = img.getAttribute("data-label") + (ok ? " (\u3042\u306a\u305f\u304c\u9078\u3079\u307e\u3059)" : " (\u307b\u304b\u306e\u4eba\u3060\u3051\u304c\u9078\u3079\u307e\u3059)");
     });
   };
 
@@ -613,9 +613,9 @@
     if (!final) return;
     final.hidden = !closed;
     var best = this.standings.filter(function (p) { return p.place === 1; })
-      .map(function (p) { return p.name + " (" + p.score + "マス)"; });
+      .map(function (p) { return p.name + " (" + p.score + "\u30de\u30b9)"; });
     setText(byId("final-result"), !closed || !this.schedule.finished ? "" :
-      best.length ? "優勝: " + best.join("、") : "参加者はいませんでした。");
+      best.length ? "\u512a\u52dd: " + best.join("\u3001") : "\u53c2\u52a0\u8005\u306f\u3044\u307e\u305b\u3093\u3067\u3057\u305f\u3002");
   };
 
   // Fetches the game page at its refresh period, and at once when the tab is
@@ -692,7 +692,7 @@
     var nextStart = this.schedule.nextStart;
     if (!isNaN(nextStart)) {
       var wait = Math.max(0, Math.ceil((nextStart - Date.now()) / 1000));
-      setText(byId("next-start"), (this.schedule.finished ? "次のゲームの開始まで" : "ゲームの開始まで") + " あと " + duration(wait));
+      setText(byId("next-start"), (this.schedule.finished ? "\u6b21\u306e\u30b2\u30fc\u30e0\u306e\u958b\u59cb\u307e\u3067" : "\u30b2\u30fc\u30e0\u306e\u958b\u59cb\u307e\u3067") + " \u3042\u3068 " + duration(wait));
       if (wait === 0 && this.now) { this.schedule.nextStart = NaN; this.now(); }
     }
     if (isNaN(at)) {
@@ -704,9 +704,9 @@
       if (box) {
         box.hidden = false;
         box.classList.toggle("now", rest === 0);
-        setText(box, rest > 0 ? me.name + "さんの次のターンまで あと " + duration(rest) : me.name + "さん、あなたの番です。");
+        setText(box, rest > 0 ? me.name + "\u3055\u3093\u306e\u6b21\u306e\u30bf\u30fc\u30f3\u307e\u3067 \u3042\u3068 " + duration(rest) : me.name + "\u3055\u3093\u3001\u3042\u306a\u305f\u306e\u756a\u3067\u3059\u3002");
       }
-      document.title = rest > 0 ? this.title : "【あなたの番です】" + this.title;
+      document.title = rest > 0 ? this.title : "\u3010\u3042\u306a\u305f\u306e\u756a\u3067\u3059\u3011" + this.title;
       if (rest === 0 && this.turnAt === at && this.waiting) this.alarm();
       this.waiting = rest > 0;
       this.turnAt = at;
@@ -729,7 +729,7 @@
     function show() {
       var p = window.Notification ? Notification.permission : "unsupported";
       button.hidden = p !== "default";
-      setText(byId("notify-state"), p === "granted" ? "通知: オン" : p === "denied" ? "通知はブラウザの設定で止められています" : "");
+      setText(byId("notify-state"), p === "granted" ? "\u901a\u77e5: \u30aa\u30f3" : p === "denied" ? "\u901a\u77e5\u306f\u30d6\u30e9\u30a6\u30b6\u306e\u8a2d\u5b9a\u3067\u6b62\u3081\u3089\u308c\u3066\u3044\u307e\u3059" : "");
     }
     // Asked only when the player presses the button, never on load.
     button.addEventListener("click", function () {
@@ -757,7 +757,7 @@
     document.documentElement.setAttribute("data-your-turn", "1");
     if (sound && sound.checked) this.beep();
     if (window.Notification && Notification.permission === "granted") {
-      try { new Notification("あなたの番です", { body: this.title, tag: "game" + gameNumber() }); } catch (e) { /* pages cannot notify here */ }
+      try { new Notification("\u3042\u306a\u305f\u306e\u756a\u3067\u3059", { body: this.title, tag: "game" + gameNumber() }); } catch (e) { /* pages cannot notify here */ }
     }
   };
 
