@@ -237,6 +237,18 @@
       if (mode && mode.value === "new_user") keepName(forms[i], forms[i].querySelector("input[name='name']"));
     }
   }
+  // The registration form takes the name that the game page's link carries
+  // after "#name=" (never sent to the server).
+  function nameFromLink() {
+    var m = /^#name=(.+)$/.exec(location.hash);
+    var forms = document.querySelectorAll("form");
+    for (var i = 0; m && i < forms.length; i++) {
+      var mode = forms[i].querySelector("input[name='mode']"), name = forms[i].querySelector("input[name='name']");
+      if (!mode || mode.value !== "new_user" || !name || name.value) continue;
+      try { name.value = decodeURIComponent(m[1]); } catch (e) { continue; }
+      name.dispatchEvent(new Event("input", { bubbles: true }));
+    }
+  }
   function keepName(form, name) {
     if (name) form.addEventListener("submit", function () { if (name.value) remember(moverKey(), name.value); });
   }
@@ -396,6 +408,12 @@
     this.chosenAt = null;  // the chosen claimable cell, "x,y"
     this.dropped = "";  // why a chosen cell was let go
     this.turnAt = NaN;
+    this.refreshing = false;  // a refresh is on its way: a send waits for it
+    this.held = false;  // a send that waits for the refresh
+    this.drawn = false;  // the page has been laid out once
+    this.sawClosed = false;  // the page has shown a game that is not running
+    this.players = Object.create(null);  // names seen in the ranking while a game ran
+    this.restored = false;  // history brought the page back: its choice is checked at the next refresh
   }
 
   function gamePage() {
@@ -410,8 +428,9 @@
 
   // Reads the program's parts as they stand and lays the page out from them.
   GamePage.prototype.draw = function () {
-    var box = byId("message-box");
+    var box = byId("message-box"), wasOpen = this.drawn && !this.schedule.closed;
     this.schedule = readSchedule(box ? box.textContent : "");
+    if (this.schedule.closed) this.sawClosed = true;
     this.standings = readStandings(byId("ranking"));
     var names = this.stored === null ? null : readStoredNames(this.stored);
     for (var i = 0; names && names.length === this.standings.length && i < names.length; i++) this.standings[i].stored = names[i];
@@ -425,6 +444,8 @@
     nameZones();
     rankingFocus();
     this.update();
+    if (wasOpen && this.schedule.finished) this.endInSight();
+    this.drawn = true;
   };
 
   // An open board is one stop of the tab order, walked by the arrow keys
@@ -525,7 +546,43 @@
     });
     var commands = f.querySelectorAll("input[name='command']");
     for (var i = 0; i < commands.length; i++) commands[i].addEventListener("change", function () { self.update(); });
+    // A send during a refresh waits for its board.
+    f.addEventListener("submit", function (e) {
+      if (!self.refreshing) return;
+      e.preventDefault();
+      self.held = true;
+    });
+    this.registerNote = byId("register-again");
+    if (!this.registerNote && name && name.parentNode) {
+      this.registerNote = document.createElement("p");
+      this.registerNote.id = "register-again";
+      this.registerNote.className = "register-again";
+      this.registerNote.setAttribute("role", "status");
+      name.parentNode.parentNode.insertBefore(this.registerNote, name.parentNode.nextSibling);
+    }
     this.update();
+  };
+
+  // After a refresh, the held send goes out if its cell can still be taken.
+  GamePage.prototype.sendHeld = function () {
+    var f = this.form;
+    if (!this.held || !f) return;
+    this.held = false;
+    var at = this.formCell(), img = this.cellAt(at);
+    if (this.schedule.closed || !img) return;
+    if (!claimable(img)) {
+      this.dropTaken(at);
+      this.markChosen();
+      return;
+    }
+    if (f.requestSubmit) f.requestSubmit(); else f.submit();
+  };
+
+  // The cell that the form's x and y name, "x,y", or null.
+  GamePage.prototype.formCell = function () {
+    var fx = this.field("x"), fy = this.field("y");
+    var img = fx && fy ? this.cellAt(fx.value + "," + fy.value) : null;
+    return img ? img.getAttribute("data-x") + "," + img.getAttribute("data-y") : null;
   };
 
   // A touch selects a cell first; a second touch on it, or the send button,
@@ -554,7 +611,8 @@
     if (!img) { setText(note, this.dropped); return; }
     img.classList.add("chosen");
     var text = "\u9078\u3093\u3060\u30de\u30b9: " + img.getAttribute("data-label") + "\u3002";
-    if (img.classList.contains("theirs")) text += "\u3053\u306e\u30de\u30b9\u306f\u3042\u306a\u305f\u306b\u306f\u9078\u3079\u307e\u305b\u3093\u3002";
+    if (!claimable(img)) text += "\u3053\u306e\u30de\u30b9\u306f\u53d6\u308c\u307e\u305b\u3093\u3002";
+    else if (img.classList.contains("theirs")) text += "\u3053\u306e\u30de\u30b9\u306f\u3042\u306a\u305f\u306b\u306f\u9078\u3079\u307e\u305b\u3093\u3002";
     else text += "\u3082\u3046\u4e00\u5ea6\u30bf\u30c3\u30d7\u3059\u308b\u304b\u300c\u9001\u4fe1\u300d\u3067\u9001\u308a\u307e\u3059\u3002";
     setText(note, text);
   };
@@ -604,7 +662,41 @@
   GamePage.prototype.update = function () {
     this.markChoices();
     this.markChosen();
+    this.registerAgain();
     this.tick();
+  };
+
+  // A name that played here before a new game began, or any name once the
+  // page has seen a game end or wait, is not on the new game's roster: the
+  // note says so and links to the registration form with the name.
+  GamePage.prototype.registerAgain = function () {
+    var note = this.registerNote, name = this.field("name"), me = this.player();
+    var typed = name ? name.value : "";
+    if (me && !this.schedule.closed) this.players[typed] = true;
+    if (!note) return;
+    var show = !!typed && !this.schedule.closed && !me && (this.sawClosed || this.players[typed] === true);
+    note.hidden = !show;
+    if (!show) { if (note.textContent) note.textContent = ""; return; }
+    var nav = document.querySelector("a[href*='mode=user_s']");
+    var href = (nav ? nav.getAttribute("href") : "game.cgi?mode=user_s&log=" + encodeURIComponent(gameNumber())).split("#")[0] +
+      "#name=" + encodeURIComponent(typed);
+    var link = note.querySelector("a");
+    if (link && link.getAttribute("href") === href) return;
+    note.textContent = "\u65b0\u3057\u3044\u30b2\u30fc\u30e0\u304c\u59cb\u307e\u308a\u3001\u53c2\u52a0\u8005\u306e\u767b\u9332\u306f\u6d88\u3048\u307e\u3057\u305f\u3002\u53c2\u52a0\u3059\u308b\u306b\u306f";
+    link = document.createElement("a");
+    link.href = href;
+    link.textContent = "\u53c2\u52a0\u767b\u9332";
+    note.appendChild(link);
+    note.appendChild(document.createTextNode("\u3092\u3057\u76f4\u3057\u3066\u304f\u3060\u3055\u3044\u3002"));
+  };
+
+  // A game that ends while the page is open brings its result into view
+  // once; the message box alone announces it.
+  GamePage.prototype.endInSight = function () {
+    var final = byId("final") || byId("message-box");
+    if (!final || final.hidden || !final.getBoundingClientRect) return;
+    var r = final.getBoundingClientRect();
+    if (r.top < 0 || r.bottom > window.innerHeight) final.scrollIntoView({ block: "start" });
   };
 
   // A game that is not running shows its result, or the wait for its start.
@@ -625,20 +717,38 @@
     var self = this, seconds = parseInt(document.body.getAttribute("data-refresh"), 10);
     var address = document.body.getAttribute("data-reload");
     if (!(seconds > 0) || !address || !window.fetch || !window.DOMParser || !window.TextDecoder) return;
-    var timer = null, busy = false;
+    var timer = null, busy = false, again = false, nav = window.performance && performance.getEntriesByType &&
+      performance.getEntriesByType("navigation")[0];
     function later() {
       clearTimeout(timer);
       timer = setTimeout(function () { if (document.hidden) later(); else self.now(); }, seconds * 1000);
     }
-    function done() { busy = false; later(); }
+    function done() {
+      busy = self.refreshing = false;
+      later();
+      self.sendHeld();
+      if (again) self.now();
+    }
+    // A refresh asked for while one is on its way follows it: the answer on
+    // its way may predate what the later ask is for.
     this.now = function () {
+      again = busy;
       if (busy) return;
-      busy = true;
+      busy = self.refreshing = true;
       clearTimeout(timer);
       self.fetch(address, done);
     };
     document.addEventListener("visibilitychange", function () { if (!document.hidden) self.now(); });
-    window.addEventListener("pageshow", function (e) { if (e.persisted) self.now(); });
+    // A page that history brings back (from the back/forward cache, or
+    // loaded again with its fields as they were) is as old as its first
+    // load: it refreshes at once and its choice is checked against that.
+    window.addEventListener("pageshow", function (e) {
+      if (!e.persisted && !(nav && nav.type === "back_forward")) return;
+      nav = null;
+      self.held = false;
+      self.restored = true;
+      self.now();
+    });
     window.addEventListener("resize", rankingFocus);
     // Without the ranking's raw text the page learns the stored names from
     // its first fetch.
@@ -668,12 +778,20 @@
       var fresh = doc.getElementById(id);
       if (fresh && byId(id) && fresh.innerHTML !== source[id]) { source[id] = fresh.innerHTML; changed = true; }
     });
-    if (!changed) return;
+    var restored = this.restored;
+    this.restored = false;
+    if (!changed) {
+      if (restored) {
+        this.dropTaken(this.formCell());
+        this.update();
+      }
+      return;
+    }
     var focused = document.activeElement, board = byId("board");
     var at = board && focused && board.contains(focused) && focused.hasAttribute("data-x") ?
       focused.getAttribute("data-x") + "," + focused.getAttribute("data-y") : null;
     var log = byId("log"), bottom = log && log.scrollTop + log.clientHeight >= log.scrollHeight - 4, top = log && log.scrollTop;
-    var before = this.chosenAt;
+    var named = this.cellAt(this.formCell()), before = named && (restored || claimable(named)) ? this.formCell() : null;
     LIVE.forEach(function (id) { var el = byId(id); if (el && source[id] !== null) el.innerHTML = source[id]; });
     if (log) log.scrollTop = bottom ? log.scrollHeight : top;
     this.grid = readBoard(board);
@@ -707,7 +825,10 @@
         setText(box, rest > 0 ? me.name + "\u3055\u3093\u306e\u6b21\u306e\u30bf\u30fc\u30f3\u307e\u3067 \u3042\u3068 " + duration(rest) : me.name + "\u3055\u3093\u3001\u3042\u306a\u305f\u306e\u756a\u3067\u3059\u3002");
       }
       document.title = rest > 0 ? this.title : "\u3010\u3042\u306a\u305f\u306e\u756a\u3067\u3059\u3011" + this.title;
-      if (rest === 0 && this.turnAt === at && this.waiting) this.alarm();
+      if (rest === 0 && this.turnAt === at && this.waiting) {
+        if (this.now) this.now();  // the board as it stands when the turn comes
+        this.alarm();
+      }
       this.waiting = rest > 0;
       this.turnAt = at;
     }
@@ -762,7 +883,7 @@
   };
 
   // Each feature on its own: one that fails leaves the others running.
-  var FEATURES = [creditFooter, nameZones, byteCounters, describeIcons, keepRegisteredName, passwordAgain, backLinks,
+  var FEATURES = [creditFooter, nameZones, byteCounters, describeIcons, nameFromLink, keepRegisteredName, passwordAgain, backLinks,
     fillGameLinks, proposeStart, resultPage, gamePage];
   document.addEventListener("DOMContentLoaded", function () {
     FEATURES.forEach(function (start) {
