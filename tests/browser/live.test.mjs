@@ -298,6 +298,35 @@ test("the live game page", async (t) => {
     await page.context().close();
   });
 
+  await t.test("a page that history loads again lets go of a restored cell that can no longer be taken", async () => {
+    const GINA = { name: "gina", pass: "gina-pass", icon: 7 }, FRED = { name: "fred", pass: "fred-pass", icon: 6 };
+    for (const p of [GINA, FRED]) await register(base, p);
+    const page = await open("desk", { mover: GINA.name });
+    // The game page stays out of the back/forward cache: history loads it
+    // again, with its fields as they were.
+    await page.route("**/game.cgi?log=1", async (route) => {
+      if (route.request().resourceType() !== "document") return route.continue();
+      const answer = await route.fetch();
+      return route.fulfill({ response: answer, headers: { ...answer.headers(), "cache-control": "no-store" } });
+    });
+    await page.reload();
+    await page.getByLabel("パスワード", { exact: true }).fill(GINA.pass);
+    const [x, y] = await page.evaluate(() => {
+      const i = document.querySelector('#board img[data-code="-1"][onclick]');
+      return [+i.getAttribute("data-x"), +i.getAttribute("data-y")];
+    });
+    assert.match(new TextDecoder("euc-jp").decode(await move(base, FRED, 0, x, y)), /陣地を取りました/);
+    await Promise.all([page.waitForURL("**/game.cgi"), cell(page, x, y).click()]);
+    assert.match(await page.title(), /そのマスは取れません/);
+    await Promise.all([page.waitForURL("**/game.cgi?log=1"), page.getByRole("link", { name: "ゲーム画面に戻る" }).click()]);
+    await page.waitForFunction(() => document.getElementById("chosen").textContent !== "", null, { timeout: 4000 }).catch(() => {});
+    assert.equal(await page.locator("#chosen").innerText(), `${x}列${y}行のマスはほかの人に取られました。別のマスを選んでください。`);
+    assert.deepEqual([await page.locator("#x").inputValue(), await page.locator("#y").inputValue()], ["", ""]);
+    assert.equal(await page.locator("#board img.chosen").count(), 0);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
   await t.test("a page kept open through an end, the pause and the next start behaves as a fresh one", async () => {
     const live = await open("desk");
     const same = async (label) => {
