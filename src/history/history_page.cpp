@@ -67,8 +67,7 @@ void history_error_page(int status, std::string_view message, uint32_t game) {
 void history_store_error_page(const StoreError& e, std::string_view missing_message, uint32_t game) {
   if (is_missing(e)) history_error_page(404, missing_message, game);
   write_operator_line(store_step_text(e.step), e.error);
-  const bool failed_read = e.step == StoreStep::game_data_read || e.step == StoreStep::bbs_data_read;
-  history_error_page(failed_read ? 500 : 503, H_LOG_UNREADABLE, game);
+  history_error_page(e.step == StoreStep::game_data_lock ? 503 : 500, H_LOG_UNREADABLE, game);
 }
 
 void print_history_page(const char* path, uint32_t game, const PlaceholderFill& fill) {

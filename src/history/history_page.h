@@ -21,8 +21,8 @@ void print_history_header(int status);
 [[noreturn]] void history_error_page(int status, std::string_view message, uint32_t game);
 // The error page for a failure of the game's files: a missing one with 404
 // and `missing_message`, the visitor's mistake, which no line records;
-// any other with the operator line and 500 for a read that failed, else
-// 503 (a lock not had in its wait, a file that cannot be opened).
+// any other with the operator line, and 503 for a lock not had in its wait
+// (worth a retry), 500 for a file that cannot be opened or read.
 [[noreturn]] void history_store_error_page(const StoreError& e, std::string_view missing_message,
                                            uint32_t game);
 // The page of template `path` after the header of status 200; a template

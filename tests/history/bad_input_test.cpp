@@ -183,9 +183,9 @@ TEST_F(OddFiles, TheDataFileOrALogGetsTheErrorPageOrIsLeftOut) {
     return std::string(file) == "data0001.cgi" ? "game data open" : "bbs data open";
   };
   const Case cases[] = {
-      {"data0001.cgi", "log=1", "503"},          {"data0001.cgi", "log=1&game=0", "503"},
-      {"data0001.cgi", "log=1&game=1", "503"},   {"bbsd0001.log", "log=1&game=0", "503"},
-      {"bbsd0001.log.1", "log=1&game=1", "503"}, {"bbsd0001.log", "log=1", ""},
+      {"data0001.cgi", "log=1", "500"},          {"data0001.cgi", "log=1&game=0", "500"},
+      {"data0001.cgi", "log=1&game=1", "500"},   {"bbsd0001.log", "log=1&game=0", "500"},
+      {"bbsd0001.log.1", "log=1&game=1", "500"}, {"bbsd0001.log", "log=1", ""},
       {"bbsd0001.log.1", "log=1", ""},
   };
   for (const OddKind& kind : ODD_KINDS) {

@@ -37,8 +37,9 @@ class HistoryFaults : public HistorySite {
 };
 
 // A read of the data file that fails, or that gets less than the whole
-// game, is a fault of the server: 500 and the page that says the record
-// could not be read, never game.cgi's bare error text.
+// game, is a fault of the server: 500 and h_error.html filled with the
+// message that the record could not be read, never game.cgi's bare error
+// text.
 TEST_F(HistoryFaults, AFailedReadOfTheDataFileGetsTheErrorPageAndOneLine) {
   if (::access(STRACE, X_OK) != 0) GTEST_SKIP() << "needs strace";
   struct Case {
@@ -50,6 +51,7 @@ TEST_F(HistoryFaults, AFailedReadOfTheDataFileGetsTheErrorPageAndOneLine) {
       {"a read error", "error=EIO", "game data read : Input/output error"},
       {"an early end of the file", "retval=0", "game data read"},
   };
+  site.write_file("h_error.html", "error {status}: {message} {history} {reload}\n");
   for (const Case& fault : faults) {
     for (const char* query : {"log=1", "log=1&game=0", "log=1&game=1&move=1"}) {
       SCOPED_TRACE(std::string(fault.what) + ", " + query);
@@ -58,9 +60,7 @@ TEST_F(HistoryFaults, AFailedReadOfTheDataFileGetsTheErrorPageAndOneLine) {
       std::string status;
       const std::string page = history_body(r, &status);
       EXPECT_EQ(status, "500");
-      EXPECT_NE(page.find(H_LOG_UNREADABLE), std::string::npos) << page;
-      EXPECT_NE(page.find("<html lang=\"ja\">"), std::string::npos);
-      EXPECT_EQ(page.find("Error : "), std::string::npos);
+      EXPECT_EQ(page, std::string("error 500: ") + H_LOG_UNREADABLE + " history.cgi?log=1 game.cgi?log=1\n");
       EXPECT_EQ(r.err, std::string("history.cgi: game 1: ") + fault.logged + "\n");
     }
   }
