@@ -9,9 +9,9 @@
 #include "account/reminder.h"
 #include "game/turn_command.h"
 #include "game/view_page.h"
+#include "io/operator_line.h"
 #include "request/diagnostic_pages.h"
 #include "request/form.h"
-#include "store/fatal_error.h"
 
 namespace {
 
@@ -35,13 +35,14 @@ constexpr ModeRow MODE_TABLE[] = {
 }  // namespace
 
 int main() {
+  set_operator_program("game.cgi");
   form_field_count = read_form(&form_fields);
   if (form_field_count == 0) {
     environment_dump_page();
     return 0;
   }
   // Named in the error log line of a failure before any game file is opened.
-  if (const int game = form_int("log"); game > 0) set_fatal_error_game(static_cast<uint32_t>(game));
+  if (const int game = form_int("log"); game > 0) set_operator_game(static_cast<uint32_t>(game));
   const FormField& first = form_fields[0];
   if (std::strcmp(first.name, "log") == 0) {
     view_page();

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <string>
 
+#include "io/operator_line.h"
 #include "page/output.h"
 #include "page/template.h"
 #include "store/fatal_error.h"
@@ -115,6 +116,7 @@ void short_save() {
 }  // namespace
 
 int main() {
+  set_operator_program("game.cgi");  // the probe stands in for it
   std::string op = env("PROBE");
   if (op == "open") {
     GameFile f = open_game_file(game(), mode());
@@ -136,7 +138,7 @@ int main() {
     page();
   } else if (op == "fatal") {
     out("page:");
-    set_fatal_error_game(static_cast<uint32_t>(std::atoi(env("FATAL_GAME").c_str())));
+    set_operator_game(static_cast<uint32_t>(std::atoi(env("FATAL_GAME").c_str())));
     fatal_error(env("MESSAGE").c_str(), std::atoi(env("ERRNO").c_str()));
   } else if (op == "readonly_save") {
     readonly_save();
