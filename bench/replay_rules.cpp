@@ -31,14 +31,14 @@ std::vector<std::vector<ParsedEntry>> parse_logs() {
   std::vector<std::vector<ParsedEntry>> logs;
   for (int which = 0; which <= MAX_ARCHIVE; ++which) {
     LogOpening opening = open_game_log(1, which);
-    if (opening.fault != LogOpenFault::none) continue;
+    if (opening.error) continue;
     std::vector<ParsedEntry> entries;
     LogParser parser([&](const LogEntry& e) {
       // Name and comment are views of one line, "NAME「COMMENT」", in the parser's buffer.
       const std::size_t size = e.mover.empty() ? 0 : e.mover.size() + e.comment.size() + 4;
       entries.push_back({e, std::string(e.mover.data(), size), std::string(e.owner)});
     });
-    if (!stream_game_log(opening.log, parser)) std::exit(1);
+    if (stream_game_log(opening.log, parser)) std::exit(1);
     close_game_log(opening.log);
     // The views now point at the entry's own copies; the time is not read.
     for (ParsedEntry& p : entries) {
@@ -58,7 +58,7 @@ std::vector<std::vector<ParsedEntry>> parse_logs() {
 int main(int argc, char** argv) {
   const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
   GameSnapshot snapshot;
-  if (open_game_snapshot(1, snapshot) != SnapshotFault::none) return 1;
+  if (open_game_snapshot(1, snapshot)) return 1;
   const int range = snapshot.mine_range;
   const auto logs = parse_logs();
   std::size_t entries = 0, faults = 0;

@@ -79,10 +79,10 @@
   }
 
   // view_page's message (game/view_schedule.cpp with page/messages.h):
-  // empty while a game runs, "ゲームは終了しました。<p>次の開始時刻は %s です。"
-  // after one, "ゲーム開始時刻は %s です。" before one.
+  // empty while a game runs, "\u30b2\u30fc\u30e0\u306f\u7d42\u4e86\u3057\u307e\u3057\u305f\u3002<p>\u6b21\u306e\u958b\u59cb\u6642\u523b\u306f %s \u3067\u3059\u3002"
+  // after one, "\u30b2\u30fc\u30e0\u958b\u59cb\u6642\u523b\u306f %s \u3067\u3059\u3002" before one.
   function readSchedule(message) {
-    var at = parseTime(message), finished = /終了/.test(message), waiting = !finished && !isNaN(at);
+    var at = parseTime(message), finished = /\u7d42\u4e86/.test(message), waiting = !finished && !isNaN(at);
     return { finished: finished, waiting: waiting, closed: finished || waiting, nextStart: finished || waiting ? at : NaN };
   }
 
@@ -161,7 +161,7 @@
   }
   function duration(seconds) {
     var d = Math.floor(seconds / 86400), h = Math.floor(seconds / 3600) % 24, m = Math.floor(seconds / 60) % 60;
-    return (d ? d + "日" : "") + (d || h ? h + "時間" : "") + (d || h || m ? m + "分" : "") + seconds % 60 + "秒";
+    return (d ? d + "\u65e5" : "") + (d || h ? h + "\u6642\u9593" : "") + (d || h || m ? m + "\u5206" : "") + seconds % 60 + "\u79d2";
   }
 
   function gameNumber() {
@@ -201,7 +201,7 @@
       else if (least && n < least && (n > 0 || input.required)) problem = input.getAttribute("data-too-short") || "";
       input.setCustomValidity(problem);
       var shown = n > 0 ? problem : "";  // an empty field is not yet wrong
-      out.textContent = shown || "残り" + (most - n) + "バイト";
+      out.textContent = shown || "\u6b8b\u308a" + (most - n) + "\u30d0\u30a4\u30c8";
       out.classList.toggle("over", !!shown);
     }
     input.addEventListener("input", check);
@@ -221,9 +221,9 @@
       var label = document.createElement("label");
       radio.parentNode.insertBefore(label, radio);
       label.appendChild(radio);
-      radio.setAttribute("aria-label", "アイコン" + radio.value);
+      radio.setAttribute("aria-label", "\u30a2\u30a4\u30b3\u30f3" + radio.value);
       if (!img || img.tagName !== "IMG") continue;
-      img.alt = "アイコン" + radio.value;
+      img.alt = "\u30a2\u30a4\u30b3\u30f3" + radio.value;
       label.appendChild(img);
     }
   }
@@ -235,6 +235,18 @@
     for (var i = 0; i < forms.length; i++) {
       var mode = forms[i].querySelector("input[name='mode']");
       if (mode && mode.value === "new_user") keepName(forms[i], forms[i].querySelector("input[name='name']"));
+    }
+  }
+  // The registration form takes the name that the game page's link carries
+  // after "#name=" (never sent to the server).
+  function nameFromLink() {
+    var m = /^#name=(.+)$/.exec(location.hash);
+    var forms = document.querySelectorAll("form");
+    for (var i = 0; m && i < forms.length; i++) {
+      var mode = forms[i].querySelector("input[name='mode']"), name = forms[i].querySelector("input[name='name']");
+      if (!mode || mode.value !== "new_user" || !name || name.value) continue;
+      try { name.value = decodeURIComponent(m[1]); } catch (e) { continue; }
+      name.dispatchEvent(new Event("input", { bubbles: true }));
     }
   }
   function keepName(form, name) {
@@ -261,7 +273,7 @@
     var note = document.createElement("span");
     note.id = id;
     note.className = "again";
-    note.textContent = "パスワードをもう一度入力してください";
+    note.textContent = "\u30d1\u30b9\u30ef\u30fc\u30c9\u3092\u3082\u3046\u4e00\u5ea6\u5165\u529b\u3057\u3066\u304f\u3060\u3055\u3044";
     var after = byId(pass.id + "-bytes") || pass;
     after.parentNode.insertBefore(note, after.nextSibling);
     describedBy(pass, id);
@@ -303,7 +315,7 @@
     var parts = p ? { yy: p.year, md: p.month, dd: p.day, hh: p.hour, mm: p.minute }
       : { yy: now.getFullYear(), md: now.getMonth() + 1, dd: now.getDate(), hh: now.getHours(), mm: now.getMinutes() };
     for (var k in parts) if (f[k] && !f[k].value) f[k].value = parts[k];
-    if (!zone) setText(byId("zone-note"), "サーバーの時間帯が分からないため、この端末の時刻を入れています。");
+    if (!zone) setText(byId("zone-note"), "\u30b5\u30fc\u30d0\u30fc\u306e\u6642\u9593\u5e2f\u304c\u5206\u304b\u3089\u306a\u3044\u305f\u3081\u3001\u3053\u306e\u7aef\u672b\u306e\u6642\u523b\u3092\u5165\u308c\u3066\u3044\u307e\u3059\u3002");
   }
 
   // The ranking scrolls sideways on a narrow screen; then keyboards must reach it.
@@ -313,7 +325,7 @@
     if (r.scrollWidth > r.clientWidth + 1) {
       r.tabIndex = 0;
       r.setAttribute("role", "region");
-      r.setAttribute("aria-label", "順位の表 (横にスクロールできます)");
+      r.setAttribute("aria-label", "\u9806\u4f4d\u306e\u8868 (\u6a2a\u306b\u30b9\u30af\u30ed\u30fc\u30eb\u3067\u304d\u307e\u3059)");
     } else {
       r.removeAttribute("tabindex");
       r.removeAttribute("role");
@@ -323,18 +335,18 @@
 
   // Every cell says where it is and what it holds.
   function cellLabel(code, owners) {
-    if (code === "00") return "空き";
-    if (code === "-1") return "開始地点";
-    if (code === "-2") return "クレーター";
-    return owners[code] ? owners[code] + "の陣地" : "陣地(アイコン" + code + ")";
+    if (code === "00") return "\u7a7a\u304d";
+    if (code === "-1") return "\u958b\u59cb\u5730\u70b9";
+    if (code === "-2") return "\u30af\u30ec\u30fc\u30bf\u30fc";
+    return owners[code] ? owners[code] + "\u306e\u9663\u5730" : "\u9663\u5730(\u30a2\u30a4\u30b3\u30f3" + code + ")";
   }
   function labelBoard(grid, standings, closed) {
     var owners = {};
     for (var i = 0; i < standings.length; i++) owners[standings[i].icon] = standings[i].name;
     eachCell(grid, function (img, x, y) {
       if (closed) ["onclick", "onmouseover", "onmouseout"].forEach(img.removeAttribute, img);
-      img.setAttribute("data-label", x + "列" + y + "行 " + cellLabel(img.getAttribute("data-code"), owners));
-      img.alt = img.title = img.getAttribute("data-label") + (claimable(img) ? " (選択できます)" : "");
+      img.setAttribute("data-label", x + "\u5217" + y + "\u884c " + cellLabel(img.getAttribute("data-code"), owners));
+      img.alt = img.title = img.getAttribute("data-label") + (claimable(img) ? " (\u9078\u629e\u3067\u304d\u307e\u3059)" : "");
     });
   }
   function eachCell(grid, fn) {
@@ -369,7 +381,7 @@
         setTimeout(tick, 250);
         return;
       }
-      box.textContent = "次のターンになりました。陣地を取れます。";
+      box.textContent = "\u6b21\u306e\u30bf\u30fc\u30f3\u306b\u306a\u308a\u307e\u3057\u305f\u3002\u9663\u5730\u3092\u53d6\u308c\u307e\u3059\u3002";
       var page = document.body.getAttribute("data-reload");
       if (page && counted) setTimeout(function () { location.href = page; }, 2000);
     })();
@@ -396,6 +408,12 @@
     this.chosenAt = null;  // the chosen claimable cell, "x,y"
     this.dropped = "";  // why a chosen cell was let go
     this.turnAt = NaN;
+    this.refreshing = false;  // a refresh is on its way: a send waits for it
+    this.held = false;  // a send that waits for the refresh
+    this.drawn = false;  // the page has been laid out once
+    this.sawClosed = false;  // the page has shown a game that is not running
+    this.players = Object.create(null);  // names seen in the ranking while a game ran
+    this.restored = false;  // history brought the page back: its choice is checked at the next refresh
   }
 
   function gamePage() {
@@ -410,8 +428,9 @@
 
   // Reads the program's parts as they stand and lays the page out from them.
   GamePage.prototype.draw = function () {
-    var box = byId("message-box");
+    var box = byId("message-box"), wasOpen = this.drawn && !this.schedule.closed;
     this.schedule = readSchedule(box ? box.textContent : "");
+    if (this.schedule.closed) this.sawClosed = true;
     this.standings = readStandings(byId("ranking"));
     var names = this.stored === null ? null : readStoredNames(this.stored);
     for (var i = 0; names && names.length === this.standings.length && i < names.length; i++) this.standings[i].stored = names[i];
@@ -425,6 +444,8 @@
     nameZones();
     rankingFocus();
     this.update();
+    if (wasOpen && this.schedule.finished) this.endInSight();
+    this.drawn = true;
   };
 
   // An open board is one stop of the tab order, walked by the arrow keys
@@ -435,7 +456,7 @@
     if (!table || this.grid.length < 2) return;
     table.setAttribute("role", "grid");
     if (byId("board-title")) table.setAttribute("aria-labelledby", "board-title");
-    else table.setAttribute("aria-label", "盤面");
+    else table.setAttribute("aria-label", "\u76e4\u9762");
     var rows = table.getElementsByTagName("tr");
     for (var r = 0; r < rows.length; r++) {
       var cells = rows[r].getElementsByTagName("td");
@@ -525,7 +546,43 @@
     });
     var commands = f.querySelectorAll("input[name='command']");
     for (var i = 0; i < commands.length; i++) commands[i].addEventListener("change", function () { self.update(); });
+    // A send during a refresh waits for its board.
+    f.addEventListener("submit", function (e) {
+      if (!self.refreshing) return;
+      e.preventDefault();
+      self.held = true;
+    });
+    this.registerNote = byId("register-again");
+    if (!this.registerNote && name && name.parentNode) {
+      this.registerNote = document.createElement("p");
+      this.registerNote.id = "register-again";
+      this.registerNote.className = "register-again";
+      this.registerNote.setAttribute("role", "status");
+      name.parentNode.parentNode.insertBefore(this.registerNote, name.parentNode.nextSibling);
+    }
     this.update();
+  };
+
+  // After a refresh, the held send goes out if its cell can still be taken.
+  GamePage.prototype.sendHeld = function () {
+    var f = this.form;
+    if (!this.held || !f) return;
+    this.held = false;
+    var at = this.formCell(), img = this.cellAt(at);
+    if (this.schedule.closed || !img) return;
+    if (!claimable(img)) {
+      this.dropTaken(at);
+      this.markChosen();
+      return;
+    }
+    if (f.requestSubmit) f.requestSubmit(); else f.submit();
+  };
+
+  // The cell that the form's x and y name, "x,y", or null.
+  GamePage.prototype.formCell = function () {
+    var fx = this.field("x"), fy = this.field("y");
+    var img = fx && fy ? this.cellAt(fx.value + "," + fy.value) : null;
+    return img ? img.getAttribute("data-x") + "," + img.getAttribute("data-y") : null;
   };
 
   // A touch selects a cell first; a second touch on it, or the send button,
@@ -553,9 +610,10 @@
     this.chosenAt = img && claimable(img) ? img.getAttribute("data-x") + "," + img.getAttribute("data-y") : null;
     if (!img) { setText(note, this.dropped); return; }
     img.classList.add("chosen");
-    var text = "選んだマス: " + img.getAttribute("data-label") + "。";
-    if (img.classList.contains("theirs")) text += "このマスはあなたには選べません。";
-    else text += "もう一度タップするか「送信」で送ります。";
+    var text = "\u9078\u3093\u3060\u30de\u30b9: " + img.getAttribute("data-label") + "\u3002";
+    if (!claimable(img)) text += "\u3053\u306e\u30de\u30b9\u306f\u53d6\u308c\u307e\u305b\u3093\u3002";
+    else if (img.classList.contains("theirs")) text += "\u3053\u306e\u30de\u30b9\u306f\u3042\u306a\u305f\u306b\u306f\u9078\u3079\u307e\u305b\u3093\u3002";
+    else text += "\u3082\u3046\u4e00\u5ea6\u30bf\u30c3\u30d7\u3059\u308b\u304b\u300c\u9001\u4fe1\u300d\u3067\u9001\u308a\u307e\u3059\u3002";
     setText(note, text);
   };
 
@@ -565,8 +623,8 @@
     if (!before || !img || claimable(img) || this.schedule.closed || !fx || !fy) return;
     var p = before.split(",");
     fx.value = fy.value = "";
-    this.dropped = p[0] + "列" + p[1] + "行のマスは" + (ownedCode(img.getAttribute("data-code")) ?
-      "ほかの人に取られました。" : "選べなくなりました。") + "別のマスを選んでください。";
+    this.dropped = p[0] + "\u5217" + p[1] + "\u884c\u306e\u30de\u30b9\u306f" + (ownedCode(img.getAttribute("data-code")) ?
+      "\u307b\u304b\u306e\u4eba\u306b\u53d6\u3089\u308c\u307e\u3057\u305f\u3002" : "\u9078\u3079\u306a\u304f\u306a\u308a\u307e\u3057\u305f\u3002") + "\u5225\u306e\u30de\u30b9\u3092\u9078\u3093\u3067\u304f\u3060\u3055\u3044\u3002";
   };
 
   // The named player's standing, found by the name as the game stores it.
@@ -597,14 +655,48 @@
         }
       }
       img.classList.add(ok ? "yours" : "theirs");
-      img.alt = img.title = img.getAttribute("data-label") + (ok ? " (あなたが選べます)" : " (ほかの人だけが選べます)");
+      img.alt = img.title = img.getAttribute("data-label") + (ok ? " (\u3042\u306a\u305f\u304c\u9078\u3079\u307e\u3059)" : " (\u307b\u304b\u306e\u4eba\u3060\u3051\u304c\u9078\u3079\u307e\u3059)");
     });
   };
 
   GamePage.prototype.update = function () {
     this.markChoices();
     this.markChosen();
+    this.registerAgain();
     this.tick();
+  };
+
+  // A name that played here before a new game began, or any name once the
+  // page has seen a game end or wait, is not on the new game's roster: the
+  // note says so and links to the registration form with the name.
+  GamePage.prototype.registerAgain = function () {
+    var note = this.registerNote, name = this.field("name"), me = this.player();
+    var typed = name ? name.value : "";
+    if (me && !this.schedule.closed) this.players[typed] = true;
+    if (!note) return;
+    var show = !!typed && !this.schedule.closed && !me && (this.sawClosed || this.players[typed] === true);
+    note.hidden = !show;
+    if (!show) { if (note.textContent) note.textContent = ""; return; }
+    var nav = document.querySelector("a[href*='mode=user_s']");
+    var href = (nav ? nav.getAttribute("href") : "game.cgi?mode=user_s&log=" + encodeURIComponent(gameNumber())).split("#")[0] +
+      "#name=" + encodeURIComponent(typed);
+    var link = note.querySelector("a");
+    if (link && link.getAttribute("href") === href) return;
+    note.textContent = "\u65b0\u3057\u3044\u30b2\u30fc\u30e0\u304c\u59cb\u307e\u308a\u3001\u53c2\u52a0\u8005\u306e\u767b\u9332\u306f\u6d88\u3048\u307e\u3057\u305f\u3002\u53c2\u52a0\u3059\u308b\u306b\u306f";
+    link = document.createElement("a");
+    link.href = href;
+    link.textContent = "\u53c2\u52a0\u767b\u9332";
+    note.appendChild(link);
+    note.appendChild(document.createTextNode("\u3092\u3057\u76f4\u3057\u3066\u304f\u3060\u3055\u3044\u3002"));
+  };
+
+  // A game that ends while the page is open brings its result into view
+  // once; the message box alone announces it.
+  GamePage.prototype.endInSight = function () {
+    var final = byId("final") || byId("message-box");
+    if (!final || final.hidden || !final.getBoundingClientRect) return;
+    var r = final.getBoundingClientRect();
+    if (r.top < 0 || r.bottom > window.innerHeight) final.scrollIntoView({ block: "start" });
   };
 
   // A game that is not running shows its result, or the wait for its start.
@@ -613,9 +705,9 @@
     if (!final) return;
     final.hidden = !closed;
     var best = this.standings.filter(function (p) { return p.place === 1; })
-      .map(function (p) { return p.name + " (" + p.score + "マス)"; });
+      .map(function (p) { return p.name + " (" + p.score + "\u30de\u30b9)"; });
     setText(byId("final-result"), !closed || !this.schedule.finished ? "" :
-      best.length ? "優勝: " + best.join("、") : "参加者はいませんでした。");
+      best.length ? "\u512a\u52dd: " + best.join("\u3001") : "\u53c2\u52a0\u8005\u306f\u3044\u307e\u305b\u3093\u3067\u3057\u305f\u3002");
   };
 
   // Fetches the game page at its refresh period, and at once when the tab is
@@ -625,20 +717,38 @@
     var self = this, seconds = parseInt(document.body.getAttribute("data-refresh"), 10);
     var address = document.body.getAttribute("data-reload");
     if (!(seconds > 0) || !address || !window.fetch || !window.DOMParser || !window.TextDecoder) return;
-    var timer = null, busy = false;
+    var timer = null, busy = false, again = false, nav = window.performance && performance.getEntriesByType &&
+      performance.getEntriesByType("navigation")[0];
     function later() {
       clearTimeout(timer);
       timer = setTimeout(function () { if (document.hidden) later(); else self.now(); }, seconds * 1000);
     }
-    function done() { busy = false; later(); }
+    function done() {
+      busy = self.refreshing = false;
+      later();
+      self.sendHeld();
+      if (again) self.now();
+    }
+    // A refresh asked for while one is on its way follows it: the answer on
+    // its way may predate what the later ask is for.
     this.now = function () {
+      again = busy;
       if (busy) return;
-      busy = true;
+      busy = self.refreshing = true;
       clearTimeout(timer);
       self.fetch(address, done);
     };
     document.addEventListener("visibilitychange", function () { if (!document.hidden) self.now(); });
-    window.addEventListener("pageshow", function (e) { if (e.persisted) self.now(); });
+    // A page that history brings back (from the back/forward cache, or
+    // loaded again with its fields as they were) is as old as its first
+    // load: it refreshes at once and its choice is checked against that.
+    window.addEventListener("pageshow", function (e) {
+      if (!e.persisted && !(nav && nav.type === "back_forward")) return;
+      nav = null;
+      self.held = false;
+      self.restored = true;
+      self.now();
+    });
     window.addEventListener("resize", rankingFocus);
     // Without the ranking's raw text the page learns the stored names from
     // its first fetch.
@@ -668,12 +778,20 @@
       var fresh = doc.getElementById(id);
       if (fresh && byId(id) && fresh.innerHTML !== source[id]) { source[id] = fresh.innerHTML; changed = true; }
     });
-    if (!changed) return;
+    var restored = this.restored;
+    this.restored = false;
+    if (!changed) {
+      if (restored) {
+        this.dropTaken(this.formCell());
+        this.update();
+      }
+      return;
+    }
     var focused = document.activeElement, board = byId("board");
     var at = board && focused && board.contains(focused) && focused.hasAttribute("data-x") ?
       focused.getAttribute("data-x") + "," + focused.getAttribute("data-y") : null;
     var log = byId("log"), bottom = log && log.scrollTop + log.clientHeight >= log.scrollHeight - 4, top = log && log.scrollTop;
-    var before = this.chosenAt;
+    var named = this.cellAt(this.formCell()), before = named && (restored || claimable(named)) ? this.formCell() : null;
     LIVE.forEach(function (id) { var el = byId(id); if (el && source[id] !== null) el.innerHTML = source[id]; });
     if (log) log.scrollTop = bottom ? log.scrollHeight : top;
     this.grid = readBoard(board);
@@ -692,7 +810,7 @@
     var nextStart = this.schedule.nextStart;
     if (!isNaN(nextStart)) {
       var wait = Math.max(0, Math.ceil((nextStart - Date.now()) / 1000));
-      setText(byId("next-start"), (this.schedule.finished ? "次のゲームの開始まで" : "ゲームの開始まで") + " あと " + duration(wait));
+      setText(byId("next-start"), (this.schedule.finished ? "\u6b21\u306e\u30b2\u30fc\u30e0\u306e\u958b\u59cb\u307e\u3067" : "\u30b2\u30fc\u30e0\u306e\u958b\u59cb\u307e\u3067") + " \u3042\u3068 " + duration(wait));
       if (wait === 0 && this.now) { this.schedule.nextStart = NaN; this.now(); }
     }
     if (isNaN(at)) {
@@ -704,10 +822,13 @@
       if (box) {
         box.hidden = false;
         box.classList.toggle("now", rest === 0);
-        setText(box, rest > 0 ? me.name + "さんの次のターンまで あと " + duration(rest) : me.name + "さん、あなたの番です。");
+        setText(box, rest > 0 ? me.name + "\u3055\u3093\u306e\u6b21\u306e\u30bf\u30fc\u30f3\u307e\u3067 \u3042\u3068 " + duration(rest) : me.name + "\u3055\u3093\u3001\u3042\u306a\u305f\u306e\u756a\u3067\u3059\u3002");
       }
-      document.title = rest > 0 ? this.title : "【あなたの番です】" + this.title;
-      if (rest === 0 && this.turnAt === at && this.waiting) this.alarm();
+      document.title = rest > 0 ? this.title : "\u3010\u3042\u306a\u305f\u306e\u756a\u3067\u3059\u3011" + this.title;
+      if (rest === 0 && this.turnAt === at && this.waiting) {
+        if (this.now) this.now();  // the board as it stands when the turn comes
+        this.alarm();
+      }
       this.waiting = rest > 0;
       this.turnAt = at;
     }
@@ -729,7 +850,7 @@
     function show() {
       var p = window.Notification ? Notification.permission : "unsupported";
       button.hidden = p !== "default";
-      setText(byId("notify-state"), p === "granted" ? "通知: オン" : p === "denied" ? "通知はブラウザの設定で止められています" : "");
+      setText(byId("notify-state"), p === "granted" ? "\u901a\u77e5: \u30aa\u30f3" : p === "denied" ? "\u901a\u77e5\u306f\u30d6\u30e9\u30a6\u30b6\u306e\u8a2d\u5b9a\u3067\u6b62\u3081\u3089\u308c\u3066\u3044\u307e\u3059" : "");
     }
     // Asked only when the player presses the button, never on load.
     button.addEventListener("click", function () {
@@ -757,12 +878,12 @@
     document.documentElement.setAttribute("data-your-turn", "1");
     if (sound && sound.checked) this.beep();
     if (window.Notification && Notification.permission === "granted") {
-      try { new Notification("あなたの番です", { body: this.title, tag: "game" + gameNumber() }); } catch (e) { /* pages cannot notify here */ }
+      try { new Notification("\u3042\u306a\u305f\u306e\u756a\u3067\u3059", { body: this.title, tag: "game" + gameNumber() }); } catch (e) { /* pages cannot notify here */ }
     }
   };
 
   // Each feature on its own: one that fails leaves the others running.
-  var FEATURES = [creditFooter, nameZones, byteCounters, describeIcons, keepRegisteredName, passwordAgain, backLinks,
+  var FEATURES = [creditFooter, nameZones, byteCounters, describeIcons, nameFromLink, keepRegisteredName, passwordAgain, backLinks,
     fillGameLinks, proposeStart, resultPage, gamePage];
   document.addEventListener("DOMContentLoaded", function () {
     FEATURES.forEach(function (start) {

@@ -25,8 +25,8 @@
       var note = document.createElement("span");
       note.className = "stored-note";
       note.id = input.id + "-stored";
-      note.textContent = "保存されている値 " + input.value + " は保てません。" +
-        (v.rangeUnderflow ? input.min + " 以上" : input.max + " 以下") + "にしてください。";
+      note.textContent = "\u4fdd\u5b58\u3055\u308c\u3066\u3044\u308b\u5024 " + input.value + " \u306f\u4fdd\u3066\u307e\u305b\u3093\u3002" +
+        (v.rangeUnderflow ? input.min + " \u4ee5\u4e0a" : input.max + " \u4ee5\u4e0b") + "\u306b\u3057\u3066\u304f\u3060\u3055\u3044\u3002";
       input.parentNode.appendChild(note);
       var described = input.getAttribute("aria-describedby");
       input.setAttribute("aria-describedby", (described ? described + " " : "") + note.id);

@@ -9,9 +9,9 @@
 #include "account/reminder.h"
 #include "game/turn_command.h"
 #include "game/view_page.h"
+#include "io/operator_line.h"
 #include "request/diagnostic_pages.h"
 #include "request/form.h"
-#include "store/fatal_error.h"
 #include "store/file_lock.h"
 
 namespace {
@@ -36,6 +36,7 @@ constexpr ModeRow MODE_TABLE[] = {
 }  // namespace
 
 int main() {
+  set_operator_program("game.cgi");
 #ifdef GAME_LOCK_WAIT_MS
   lock_wait_ms = GAME_LOCK_WAIT_MS;  // a test build's
 #endif
@@ -45,7 +46,7 @@ int main() {
     return 0;
   }
   // Named in the error log line of a failure before any game file is opened.
-  if (const int game = form_int("log"); game > 0) set_fatal_error_game(static_cast<uint32_t>(game));
+  if (const int game = form_int("log"); game > 0) set_operator_game(static_cast<uint32_t>(game));
   const FormField& first = form_fields[0];
   if (std::strcmp(first.name, "log") == 0) {
     view_page();

@@ -56,7 +56,7 @@ pid_t start_agent(const std::string& recipient, int input, int& error) {
 
 // Returns 0, or the error that stopped the writing.
 int write_all(int fd, std::string_view bytes) {
-  return write_fully(fd, bytes.data(), bytes.size()) ? 0 : errno;
+  return write_fully(fd, bytes.data(), bytes.size());
 }
 
 // 0, or the error that kept the agent from being waited for.

@@ -1,15 +1,14 @@
 #include "account/password_tries.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "account/password.h"
+#include "io/operator_line.h"
 #include "page/messages.h"
 #include "page/template.h"
 #include "request/client_host.h"
-#include "store/fatal_error.h"
 #include "store/game_state.h"
 #include "store/stored_time.h"
 #include "store/tries_file.h"
@@ -103,15 +102,13 @@ void count_wrong(GameTries& tries, int slot, const Clients& clients, int64_t now
 
 // A count that cannot be kept costs the game nothing; the operator hears
 // of it, since it lets more guesses through.
-void tell_operator(uint32_t game, const char* step, int error) {
-  std::fputs(fatal_error_log_line(game, step, error).c_str(), stderr);
-}
+void tell_operator(const char* step, int error) { write_operator_line(step, error); }
 
 void require_right(GameFile& file, int slot, bool (*right)(int, std::string_view),
                    std::string_view entered, int64_t now, int game, const char* wrong_message) {
   const Clients clients = counted_clients();
   TriesFile tries = open_tries_file(file.game);
-  if (tries.fd < 0) tell_operator(file.game, "password tries open", tries.open_error);
+  if (tries.fd < 0) tell_operator("password tries open", tries.open_error);
   if (!allowed(tries.tries, slot, clients, now))
     show_template_page("o_error2.html", game, PASSWORD_TRIES_HELD_BACK);
   if (right(slot, entered)) {
@@ -120,7 +117,7 @@ void require_right(GameFile& file, int slot, bool (*right)(int, std::string_view
   }
   count_wrong(tries.tries, slot, clients, now);
   if (tries.fd >= 0)
-    if (int error = save_tries(tries); error != 0) tell_operator(file.game, "password tries write", error);
+    if (int error = save_tries(tries); error != 0) tell_operator("password tries write", error);
   close_tries_file(tries);
   show_template_page("o_error2.html", game, wrong_message);
 }

@@ -124,7 +124,7 @@ void register_player() {
   Registration r{std::string(text_field("name")), text_field("mail"), text_field_bytes("pass1"),
                  text_field_bytes("pass2"), form_int("icon")};
   if (!valid_game_number(game)) show_template_page("o_error2.html", game, PARAMETER_BAD_STOP);
-  if (const int error = game_file_missing(static_cast<uint32_t>(game)); error != 0)
+  if (const int error = game_file_lookup_error(static_cast<uint32_t>(game)); error != 0)
     fatal_error(DATA_FILE_MISSING, error);
   // A file that holds no game is told apart under the lock, where a
   // creation that made it may be about to save.

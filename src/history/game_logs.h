@@ -1,8 +1,6 @@
 #pragma once
 // Reading a game's logs for the history: the current log (0) or archive
-// 1..9, opened read-only and streamed in fixed-size pieces, so that a log of
-// any size costs bounded memory. Only the names built from the game number
-// and the log number are opened.
+// 1..9 (store/log_reading.h), each fed to the log parser.
 //
 // No lock is held while a log is read. Every writer of the current log (an
 // append, a cut back, a rotation) holds the data file's exclusive lock, so
@@ -13,23 +11,15 @@
 // after a kill empties a log that holds only its own start entry and
 // writes the entry again; a reader then at most finds the log cut short.)
 
-#include <sys/types.h>
-
-#include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "history/log_entry.h"
+#include "store/log_reading.h"
 
-struct GameLog {
-  int fd = -1;
-  std::size_t size = 0;  // what the log held when it was opened; all that is read
-};
-
-enum class LogOpenFault { none, missing, unreadable };
+using GameLog = LogFile;
 
 struct LogOpening {
-  LogOpenFault fault = LogOpenFault::none;
+  StoreError error;  // is_missing: no such log
   GameLog log;
 };
 
@@ -38,6 +28,9 @@ struct LogOpening {
 // after.
 LogOpening open_game_log(uint32_t game, int which);
 void close_game_log(GameLog& log);
-// Feeds the log's first `size` bytes to the parser and finishes it; false
-// when a read failed (what was read has been fed).
-bool stream_game_log(const GameLog& log, LogParser& parser);
+// Feeds the log's first `size` bytes to the parser and finishes it; the
+// error of a read that failed (what was read has been fed).
+StoreError stream_game_log(const GameLog& log, LogParser& parser);
+// The same, a failed read also written as the operator line: for the pass
+// that tells the page the log was cut short.
+StoreError stream_game_log_noting_faults(const GameLog& log, LogParser& parser);

@@ -1,30 +1,17 @@
 #include "history/game_snapshot.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
-#include "io/regular_file.h"
-#include "store/file_lock.h"
-
-SnapshotFault open_game_snapshot(uint32_t game, GameSnapshot& s) {
-  const OpenedFile opened = open_regular_file(game_file_name(game).c_str(), O_RDONLY | O_NOFOLLOW);
-  const int fd = opened.fd;
-  if (fd < 0) return opened.error == ENOENT ? SnapshotFault::no_game : SnapshotFault::busy;
-  if (lock_file(fd, LockKind::shared) != 0) {
-    close(fd);
-    return SnapshotFault::busy;
-  }
-  s.file = GameFile{fd, game};
-  if (!holds_game(s.file)) {  // tested under the lock, as the game does
-    close_game_file(s.file);
-    return SnapshotFault::no_game;
-  }
+StoreError open_game_snapshot(uint32_t game, GameSnapshot& s) {
+  if (const StoreError e = try_open_game_file(game, GameFileMode::read, s.file)) return e;
   reset_game_state();
-  load_game(s.file);
+  const StoreError e = try_load_game(s.file);
   std::memset(s.file.on_disk, 0, sizeof s.file.on_disk);  // the history keeps no copy of it
+  if (e) {
+    close_game_file(s.file);
+    reset_game_state();
+    return e;
+  }
   std::memcpy(s.board, game_header.map, sizeof s.board);
   for (int slot = 1; slot <= registered_players(); ++slot) {
     s.names.emplace_back(field_text(player_table[slot].name));
@@ -32,7 +19,7 @@ SnapshotFault open_game_snapshot(uint32_t game, GameSnapshot& s) {
   }
   s.mine_range = game_header.mine_range;
   reset_game_state();  // nothing of the players stays in memory
-  return SnapshotFault::none;
+  return {};
 }
 
 void close_game_snapshot(GameSnapshot& s) { close_game_file(s.file); }

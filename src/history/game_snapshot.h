@@ -22,11 +22,10 @@ struct GameSnapshot {
   int mine_range = 1;
 };
 
-enum class SnapshotFault { none, no_game, busy };
-// no_game when there is no data file holding a game; busy when its lock
-// could not be had in the bounded wait, or it could not be read. Never
-// ends the process: the history answers with a page of its own.
-SnapshotFault open_game_snapshot(uint32_t game, GameSnapshot& snapshot);
+// Opens the data file under its shared lock and loads it (store/game_file.h),
+// giving back the failure of either; never ends the process: the history
+// answers with a page of its own.
+StoreError open_game_snapshot(uint32_t game, GameSnapshot& snapshot);
 // Lets the lock go; what was copied out stays.
 void close_game_snapshot(GameSnapshot& snapshot);
 

@@ -17,7 +17,7 @@ GameSummary summarize_game(const GameLog& log, int mine_range, std::vector<std::
     }
   });
   // A read that fails leaves the log cut short, as the replay page says too.
-  if (!stream_game_log(log, parser) && !s.stop.stopped())
+  if (stream_game_log_noting_faults(log, parser) && !s.stop.stopped())
     s.stop = {last_good + 1, ReplayFault::damaged, DamageKind::cut_short, 0, {}};
   s.names = replay.names();
   s.cells = cells_per_player(replay.board(), s.names.size());

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "history/history_messages.h"
+#include "io/operator_line.h"
 #include "page/output.h"
 #include "page/template.h"
 
@@ -14,6 +15,7 @@ void print_history_header(int status) {
     case 404: out("Status: 404 Not Found\n"); break;
     case 405: out("Status: 405 Method Not Allowed\nAllow: GET, HEAD\n"); break;
     case 413: out("Status: 413 Content Too Large\n"); break;
+    case 500: out("Status: 500 Internal Server Error\n"); break;
     default: out("Status: 503 Service Unavailable\n"); break;
   }
   out("Content-type: text/html; charset=EUC-JP\n\n");
@@ -39,16 +41,43 @@ constexpr ErrorPlaceholder ERROR_PLACEHOLDERS[] = {
     {"reload", [](const ErrorPage& p) { print_reload_link(static_cast<int>(p.game)); }},
 };
 
+// The error page that stands in for h_error.html when that cannot be read,
+// so that even then the visitor gets a page with the status and the message.
+constexpr char BARE_ERROR_PAGE[] =
+    "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">\n"
+    "<title>{status}</title>\n</head>\n<body>\n<p role=\"alert\">{message}</p>\n"
+    "<p><a href=\"{history}\">history</a></p>\n</body>\n</html>\n";
+
 }  // namespace
 
 void history_error_page(int status, std::string_view message, uint32_t game) {
+  std::string text;
+  const int error = read_template("h_error.html", text);
+  if (error != 0) write_operator_line("h_error.html", error);
   print_history_header(status);
   const ErrorPage page{status, message, game == 0 ? 1 : game};
-  print_template("h_error.html", "h_error.html", [&](std::string_view name) {
+  print_template_text(error == 0 ? std::string_view(text) : BARE_ERROR_PAGE, [&](std::string_view name) {
     return fill_placeholder(ERROR_PLACEHOLDERS, name, page);
   });
   out_flush();
   std::exit(0);
+}
+
+void history_store_error_page(const StoreError& e, std::string_view missing_message, uint32_t game) {
+  if (is_missing(e)) history_error_page(404, missing_message, game);
+  write_operator_line(store_step_text(e.step), e.error);
+  history_error_page(e.step == StoreStep::game_data_lock ? 503 : 500, H_LOG_UNREADABLE, game);
+}
+
+void print_history_page(const char* path, uint32_t game, const PlaceholderFill& fill) {
+  std::string text;
+  if (const int error = read_template(path, text); error != 0) {
+    write_operator_line(path, error);
+    history_error_page(500, H_PAGE_UNAVAILABLE, game);
+  }
+  print_history_header(200);
+  print_template_text(text, fill);
 }
 
 void print_list_link(uint32_t game) {

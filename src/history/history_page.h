@@ -9,13 +9,26 @@
 
 #include "history/log_entry.h"
 #include "history/replay.h"
+#include "page/template.h"
+#include "store/store_error.h"
 
 // "Status:" (when not 200) and "Content-type" with the page's charset.
 void print_history_header(int status);
 
 // The error page "h_error.html" with the status and the message; ends the
-// process with status 0.
+// process with status 0. When h_error.html cannot be read, the operator
+// line names it and a bare page of our own says the same.
 [[noreturn]] void history_error_page(int status, std::string_view message, uint32_t game);
+// The error page for a failure of the game's files: a missing one with 404
+// and `missing_message`, the visitor's mistake, which no line records;
+// any other with the operator line, and 503 for a lock not had in its wait
+// (worth a retry), 500 for a file that cannot be opened or read.
+[[noreturn]] void history_store_error_page(const StoreError& e, std::string_view missing_message,
+                                           uint32_t game);
+// The page of template `path` after the header of status 200; a template
+// that cannot be read gets the operator line that names it and the error
+// page with status 500 instead.
+void print_history_page(const char* path, uint32_t game, const PlaceholderFill& fill);
 
 // The addresses of the pages.
 void print_list_link(uint32_t game);

@@ -86,7 +86,7 @@ void print_games(const ListPage& page) {
   bool any = false;
   for (int which = 0; which <= MAX_ARCHIVE; ++which) {
     const LogOpening& opening = page.logs[which];
-    if (opening.fault != LogOpenFault::none) continue;
+    if (opening.error) continue;
     print_summary(page, which,
                   summarize_game(opening.log, page.snapshot->mine_range,
                                  which == 0 ? page.snapshot->names : std::vector<std::string>{}));
@@ -115,16 +115,11 @@ constexpr ListPlaceholder LIST_PLACEHOLDERS[] = {
 
 void history_list_page(uint32_t game) {
   GameSnapshot snapshot;
-  switch (open_game_snapshot(game, snapshot)) {
-    case SnapshotFault::none: break;
-    case SnapshotFault::no_game: history_error_page(404, H_NO_GAME, game);
-    case SnapshotFault::busy: history_error_page(503, H_LOG_UNREADABLE, game);
-  }
+  if (const StoreError e = open_game_snapshot(game, snapshot)) history_store_error_page(e, H_NO_GAME, game);
   ListPage page{game, &snapshot, {}};
   for (int which = 0; which <= MAX_ARCHIVE; ++which) page.logs[which] = open_game_log(game, which);
   close_game_snapshot(snapshot);
-  print_history_header(200);
-  print_template("h_list.html", "h_list.html", [&](std::string_view name) {
+  print_history_page("h_list.html", game, [&](std::string_view name) {
     return fill_placeholder(LIST_PLACEHOLDERS, name, page);
   });
   for (LogOpening& opening : page.logs) close_game_log(opening.log);

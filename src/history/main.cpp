@@ -12,11 +12,13 @@
 #include "history/history_request.h"
 #include "history/list_page.h"
 #include "history/replay_page.h"
+#include "io/operator_line.h"
 #include "request/form.h"
 #include "request/request_body.h"
 #include "store/file_lock.h"
 
 int main() {
+  set_operator_program("history.cgi");
 #ifdef GAME_LOCK_WAIT_MS
   lock_wait_ms = GAME_LOCK_WAIT_MS;  // a test build's
 #endif
@@ -36,6 +38,7 @@ int main() {
     case RequestFault::no_game_number: history_error_page(404, H_NO_GAME, 1);
     case RequestFault::no_archive: history_error_page(404, H_NO_ARCHIVE, p.request.log);
   }
+  set_operator_game(p.request.log);
   if (p.request.game)
     history_replay_page(p.request.log, *p.request.game, p.request.move);
   else

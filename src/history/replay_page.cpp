@@ -73,7 +73,7 @@ void replay_whole(ReplayView& v, const GameSnapshot& snapshot, std::optional<lon
     v.entry.keep(replay.as_read(e));
     v.entry_readings = std::move(names);
   });
-  if (!stream_game_log(v.log, parser) && !v.stop.stopped())
+  if (stream_game_log_noting_faults(v.log, parser) && !v.stop.stopped())
     v.stop = {v.last_good + 1, ReplayFault::damaged, DamageKind::cut_short, 0, {}};
   v.names = replay.names();
   v.icons = icons_for(v.names, snapshot, v.which == 0);
@@ -309,15 +309,10 @@ constexpr ReplayPlaceholder REPLAY_PLACEHOLDERS[] = {
 
 void history_replay_page(uint32_t game, int which, std::optional<long long> step) {
   GameSnapshot snapshot;
-  switch (open_game_snapshot(game, snapshot)) {
-    case SnapshotFault::none: break;
-    case SnapshotFault::no_game: history_error_page(404, H_NO_GAME, game);
-    case SnapshotFault::busy: history_error_page(503, H_LOG_UNREADABLE, game);
-  }
+  if (const StoreError e = open_game_snapshot(game, snapshot)) history_store_error_page(e, H_NO_GAME, game);
   LogOpening opening = open_game_log(game, which);
   close_game_snapshot(snapshot);
-  if (opening.fault == LogOpenFault::missing) history_error_page(404, H_NO_ARCHIVE, game);
-  if (opening.fault != LogOpenFault::none) history_error_page(503, H_LOG_UNREADABLE, game);
+  if (opening.error) history_store_error_page(opening.error, H_NO_ARCHIVE, game);
   if (opening.log.size > REPLAY_LOG_MAX) history_error_page(413, H_LOG_TOO_LARGE, game);
   ReplayView view;
   view.game = game;
@@ -326,9 +321,8 @@ void history_replay_page(uint32_t game, int which, std::optional<long long> step
   replay_whole(view, snapshot, step);
   if (step && (*step < 1 || *step > static_cast<long long>(view.last_good)))
     history_error_page(404, H_NO_STEP, game);
-  print_history_header(200);
   const ReplayPage page{&view, &snapshot};
-  print_template("h_replay.html", "h_replay.html", [&](std::string_view name) {
+  print_history_page("h_replay.html", game, [&](std::string_view name) {
     return fill_placeholder(REPLAY_PLACEHOLDERS, name, page);
   });
   close_game_log(view.log);

@@ -27,7 +27,7 @@ ReadResult read_upto(int fd, void* to, std::size_t size, off_t offset) {
   return r;
 }
 
-std::size_t read_fully(int fd, void* to, std::size_t size, off_t offset) {
+std::size_t read_count(int fd, void* to, std::size_t size, off_t offset) {
   return read_upto(fd, to, size, offset).size;
 }
 
@@ -58,19 +58,16 @@ std::string read_whole(int fd) {
   return read_whole(fd, error);
 }
 
-bool write_fully(int fd, const void* data, std::size_t size, off_t offset) {
+int write_fully(int fd, const void* data, std::size_t size, off_t offset) {
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
     ssize_t n = offset == AT_POSITION ? write(fd, bytes, size) : pwrite(fd, bytes, size, offset);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {  // no progress and no error to name
-      errno = EIO;
-      return false;
-    }
+    if (n < 0) return errno;
+    if (n == 0) return EIO;  // no progress and no error to name
     bytes += n;
     if (offset != AT_POSITION) offset += n;
     size -= static_cast<std::size_t>(n);
   }
-  return true;
+  return 0;
 }

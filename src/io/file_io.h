@@ -23,7 +23,7 @@ struct ReadResult {
 // at the end of the file or on a failed read.
 ReadResult read_upto(int fd, void* to, std::size_t size, off_t offset = AT_POSITION);
 // read_upto's count alone, for a reader to whom a failed read is an early end.
-std::size_t read_fully(int fd, void* to, std::size_t size, off_t offset = AT_POSITION);
+std::size_t read_count(int fd, void* to, std::size_t size, off_t offset = AT_POSITION);
 
 // The file from the position: as many bytes as fstat gives, in one read,
 // or until its end when it has no size (a pipe, an empty or special file).
@@ -32,5 +32,6 @@ std::string read_whole(int fd, int& error);
 std::string read_whole(int fd);
 
 // All `size` bytes, at `offset` (the position left alone) or at the
-// position; false, with errno set, when a write fails.
-bool write_fully(int fd, const void* data, std::size_t size, off_t offset = AT_POSITION);
+// position. Returns 0, or the error of the write that failed; EIO for a
+// write that made no progress and named no error.
+[[nodiscard]] int write_fully(int fd, const void* data, std::size_t size, off_t offset = AT_POSITION);

@@ -51,7 +51,7 @@ std::optional<Zone> read_zone_file(int fd) {
   // On the heap, whose pages later allocations reuse: on the stack it would
   // touch fresh pages that nothing else needs.
   const auto bytes = std::make_unique_for_overwrite<char[]>(MAX_ZONE_FILE);
-  const std::size_t n = read_fully(fd, bytes.get(), MAX_ZONE_FILE);
+  const std::size_t n = read_count(fd, bytes.get(), MAX_ZONE_FILE);
   close(fd);
   // A full buffer may hold part of a larger file. Anything less is the whole
   // file, or what a failed read left of it: a file cut anywhere fails the parse.

@@ -14,10 +14,6 @@
 #include "store/fatal_error.h"
 #include "store/game_state.h"
 
-namespace {
-
-// The whole file. Returns 0, or the error of the open or of a read that
-// failed: a page cut short is not shown as if it were whole.
 int read_template(const char* path, std::string& text) {
   const OpenedFile f = open_regular_file(path, O_RDONLY);
   if (f.fd < 0) return f.error;
@@ -27,8 +23,6 @@ int read_template(const char* path, std::string& text) {
   close(fd);
   return error;
 }
-
-}  // namespace
 
 // A chunk ends after a line end, or after TEMPLATE_LINE_MAX - 1 bytes of a
 // longer line, as fgets into the line buffer would cut it.
@@ -55,10 +49,7 @@ std::string_view scan_placeholders(std::string_view chunk, const PlaceholderFill
   }
 }
 
-void print_template(const char* path, const char* fatal_text, const PlaceholderFill& fill,
-                    const RestPrinter& rest) {
-  std::string text;
-  if (int error = read_template(path, text); error != 0) fatal_error(fatal_text, error);
+void print_template_text(std::string_view text, const PlaceholderFill& fill, const RestPrinter& rest) {
   for_each_chunk(text, [&](std::string_view chunk) {
     std::string_view tail = scan_placeholders(chunk, fill);
     if (rest)
@@ -66,6 +57,13 @@ void print_template(const char* path, const char* fatal_text, const PlaceholderF
     else
       out(tail);
   });
+}
+
+void print_template(const char* path, const char* fatal_text, const PlaceholderFill& fill,
+                    const RestPrinter& rest) {
+  std::string text;
+  if (int error = read_template(path, text); error != 0) fatal_error(fatal_text, error, path);
+  print_template_text(text, fill, rest);
 }
 
 void print_reload_link(int game) {

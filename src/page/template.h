@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 
 constexpr std::size_t TEMPLATE_LINE_MAX = 1024;
@@ -40,8 +41,18 @@ void for_each_chunk(std::string_view text, const std::function<void(std::string_
 // chunk; returns the unscanned rest, which the caller prints.
 std::string_view scan_placeholders(std::string_view chunk, const PlaceholderFill& fill);
 
-// Prints the template file `path`; fatal_error(fatal_text) when it cannot be
-// opened. `rest` defaults to printing the rest unchanged.
+// The whole template file `path` into `text`. Returns 0, or the error of
+// the open or of a read that failed: a page cut short is not shown as if
+// it were whole.
+[[nodiscard]] int read_template(const char* path, std::string& text);
+
+// Prints a template's text, each placeholder filled; `rest` defaults to
+// printing the rest of each chunk unchanged.
+void print_template_text(std::string_view text, const PlaceholderFill& fill,
+                         const RestPrinter& rest = nullptr);
+
+// game.cgi's pages: reads and prints the template file `path`; when it
+// cannot be read, fatal_error(fatal_text), the operator line naming `path`.
 void print_template(const char* path, const char* fatal_text, const PlaceholderFill& fill,
                     const RestPrinter& rest = nullptr);
 

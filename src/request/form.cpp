@@ -44,7 +44,7 @@ char* read_body(int length) {
   const std::size_t want = static_cast<std::size_t>(length);
   char* text = static_cast<char*>(std::malloc(want + 1));
   if (text == nullptr) return nullptr;
-  text[read_fully(STDIN_FILENO, text, want)] = '\0';
+  text[read_count(STDIN_FILENO, text, want)] = '\0';
   return text;
 }
 

@@ -11,6 +11,7 @@
 
 #include "io/decimal_text.h"
 #include "io/file_io.h"
+#include "io/operator_line.h"
 #include "io/regular_file.h"
 #include "io/signal_hold.h"
 #include "store/fatal_error.h"
@@ -49,21 +50,21 @@ bool whole_game(const struct stat& st) {
   return S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(layout::FILE_SIZE);
 }
 
-[[noreturn]] void no_game(const char* message) { fatal_error(message, ENOENT); }
+constexpr StoreError NO_GAME{StoreStep::game_data_open, ENOENT};
 
 // Opens and locks the file, until the file locked is still the one the
 // name gives.
-int open_locked(const std::string& name, const OpenMode& m, struct stat& st, const char* missing) {
+StoreError open_locked(const std::string& name, const OpenMode& m, int& fd, struct stat& st) {
   for (int opens = 1;; ++opens) {
     const OpenedFile f = open_regular_file(name.c_str(), m.flags | O_NOFOLLOW, DATA_FILE_MODE);
-    if (f.error == ENOENT) no_game(missing);
-    if (f.fd < 0) fatal_error("game data open", f.error);
-    const int fd = f.fd;
-    if (int error = lock_file(fd, m.lock); error != 0) fatal_error("game data open", error);
-    if (fstat(fd, &st) != 0) fatal_error("game data open", errno);
-    if (st.st_nlink > 0) return fd;
+    if (f.fd < 0) return {StoreStep::game_data_open, f.error};
+    fd = f.fd;
+    if (int error = lock_file(fd, m.lock); error != 0) return {StoreStep::game_data_lock, error};
+    if (fstat(fd, &st) != 0) return {StoreStep::game_data_open, errno};
+    if (st.st_nlink > 0) return {};
     close(fd);
-    if (opens == MAX_OPENS) no_game(missing);
+    fd = -1;
+    if (opens == MAX_OPENS) return NO_GAME;
   }
 }
 
@@ -83,7 +84,7 @@ std::string game_file_name(uint32_t game) {
   return "data" + decimal_text(game, 4) + ".cgi";
 }
 
-int game_file_missing(uint32_t game) {
+int game_file_lookup_error(uint32_t game) {
   struct stat st{};
   return stat(game_file_name(game).c_str(), &st) == 0 ? 0 : errno;
 }
@@ -98,26 +99,48 @@ bool holds_game(const GameFile& file) {
   return fstat(file.fd, &st) == 0 && whole_game(st);
 }
 
-GameFile open_game_file(uint32_t game, GameFileMode mode, const char* no_game_message) {
-  set_fatal_error_game(game);
+StoreError try_open_game_file(uint32_t game, GameFileMode mode, GameFile& file) {
   struct stat st{};
-  int fd = open_locked(game_file_name(game), open_mode(mode), st, no_game_message);
+  int fd = -1;
+  const StoreError e = open_locked(game_file_name(game), open_mode(mode), fd, st);
+  if (e) {
+    if (fd >= 0) close(fd);
+    return e;
+  }
   const bool creating = mode == GameFileMode::create;
   // Tested under the lock: a creation that holds it may be about to save.
-  if (!creating && !whole_game(st)) no_game(no_game_message);
+  if (!creating && !whole_game(st)) {
+    close(fd);
+    return NO_GAME;
+  }
   // A file that a creation takes over gets the mode of one it makes.
   if (creating && !whole_game(st)) (void)fchmod(fd, DATA_FILE_MODE);
-  return GameFile{fd, game};
+  file.fd = fd;
+  file.game = game;
+  file.on_disk_size = 0;
+  return {};
 }
 
 // The file held a whole image when it was opened, under the lock that is
 // still held: fewer bytes mean a read that failed, and a game read in part
 // must never be saved over the whole one.
-void load_game(GameFile& file) {
+StoreError try_load_game(GameFile& file) {
   const ReadResult r = read_upto(file.fd, file.on_disk, layout::FILE_SIZE, 0);
-  if (r.size != layout::FILE_SIZE) fatal_error("game data read", r.error);
+  if (r.size != layout::FILE_SIZE) return {StoreStep::game_data_read, r.error};
   file.on_disk_size = layout::FILE_SIZE;
   decode_game(file.on_disk);
+  return {};
+}
+
+GameFile open_game_file(uint32_t game, GameFileMode mode, const char* no_game_message) {
+  set_operator_game(game);
+  GameFile file;
+  if (const StoreError e = try_open_game_file(game, mode, file)) fatal_store_error(e, no_game_message);
+  return file;
+}
+
+void load_game(GameFile& file) {
+  if (const StoreError e = try_load_game(file)) fatal_store_error(e);
 }
 
 void save_game(GameFile& file) {
@@ -134,7 +157,7 @@ void save_game(GameFile& file) {
     if (n > 0) put_back(file, static_cast<std::size_t>(n));
     // Still under the data file's lock, so no other request has logged since.
     withdraw_unsaved_log_entries(file.game);
-    fatal_error("game data write", error);
+    fatal_store_error({StoreStep::game_data_write, error});
   }
   std::memcpy(file.on_disk, image, layout::FILE_SIZE);
   file.on_disk_size = layout::FILE_SIZE;

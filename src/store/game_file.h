@@ -7,6 +7,7 @@
 #include <string>
 
 #include "store/layout.h"
+#include "store/store_error.h"
 
 struct GameFile {
   int fd = -1;
@@ -24,9 +25,9 @@ std::string game_file_name(uint32_t game);
 // Such a file is answered as a missing one, and a creation takes it over.
 
 // Both look without opening, so that a lock already held on the file
-// survives: whether the file is there at all (0, else stat's error), and
+// survives: the error of looking the file up (0: it is there), and
 // whether it holds a game.
-int game_file_missing(uint32_t game);
+int game_file_lookup_error(uint32_t game);
 bool game_file_holds_game(uint32_t game);
 // Whether an open file holds a game, under its lock.
 bool holds_game(const GameFile& file);
@@ -39,17 +40,22 @@ enum class GameFileMode {
   read,    // read only, shared lock
 };
 
-// Opens and locks the file; update and read never create. The lock is
-// waited for a bounded time. Any failure ends through
-// fatal_error("game data open") before anything is read or written, also a
-// name that holds no regular file (io/regular_file.h); a
-// missing file, or one that holds no game, through fatal_error(no_game_message)
-// with errno ENOENT.
+// Opens and locks the file into `file`; update and read never create. The
+// lock is waited for a bounded time. A failure leaves nothing open and is
+// given back before anything is read or written: a missing file, or one
+// that holds no game, as game_data_open with ENOENT (is_missing); a name
+// that holds no regular file (io/regular_file.h) as game_data_open with its
+// error; a lock not had as game_data_lock.
+[[nodiscard]] StoreError try_open_game_file(uint32_t game, GameFileMode mode, GameFile& file);
+// Reads the whole image into the process-wide state; a read that fails or
+// comes back short gives game_data_read, with the read's error or 0.
+[[nodiscard]] StoreError try_load_game(GameFile& file);
+
+// game.cgi's handlers: the same, ending the request through
+// fatal_store_error on a failure, a missing game with `no_game_message`.
+// open_game_file names the game in later operator lines.
 GameFile open_game_file(uint32_t game, GameFileMode mode,
                         const char* no_game_message = "game data open");
-
-// Reads the whole image into memory. A read that fails or comes back short
-// ends through fatal_error("game data read") before anything is written.
 void load_game(GameFile& file);
 // Writes the whole image at offset 0 in one write; a failed or short write
 // puts back the bytes it overwrote, withdraws this request's unsaved log

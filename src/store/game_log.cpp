@@ -67,7 +67,7 @@ bool print_tail_in_place(int fd, std::size_t size) {
   char* room = out_room(window);
   if (room == nullptr) return false;
   const std::size_t from = size - window;
-  const std::size_t got = read_fully(fd, room, window, static_cast<off_t>(from));
+  const std::size_t got = read_count(fd, room, window, static_cast<off_t>(from));
   std::optional<std::size_t> start = log_tail_start(std::string_view(room, got), from == 0);
   if (!start) return false;
   std::memmove(room, room + *start, got - *start);
@@ -88,7 +88,7 @@ void print_log_tail(int fd) {
   for (std::size_t window = LOG_FIRST_WINDOW * 4;; window *= 4) {
     const std::size_t from = size > window ? size - window : 0;
     std::string chunk(size - from, '\0');
-    chunk.resize(read_fully(fd, chunk.data(), chunk.size(), static_cast<off_t>(from)));
+    chunk.resize(read_count(fd, chunk.data(), chunk.size(), static_cast<off_t>(from)));
     std::optional<std::size_t> start = log_tail_start(chunk, from == 0);
     if (start) {
       out(std::string_view(chunk).substr(*start));
@@ -187,7 +187,7 @@ bool empty_if_fresh(std::string_view first_entry, uint32_t game) {
     } else if (size == first_entry.size() + 1) {
       std::string text(size, '\0');
       const ReadResult r = read_upto(fd, text.data(), size, 0);
-      if (r.size != size) fatal_error("bbs data read", r.error);
+      if (r.size != size) fatal_store_error({StoreStep::bbs_data_read, r.error});
       fresh = text.compare(0, first_entry.size(), first_entry) == 0 && text.back() == '\n';
       if (fresh) fresh = ftruncate(fd, 0) == 0;
     }
@@ -209,9 +209,10 @@ std::string log_archive_name(uint32_t game, int n) {
 void append_log(std::string_view entry, uint32_t game) {
   const OpenedFile f = open_regular_file(log_file_name(game).c_str(),
                                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, LOG_FILE_MODE);
-  if (f.fd < 0) fatal_error("bbs data open", f.error);
+  if (f.fd < 0) fatal_store_error({StoreStep::bbs_data_open, f.error});
   const int fd = f.fd;
-  if (int error = lock_file(fd, LockKind::exclusive); error != 0) fatal_error("bbs data open", error);
+  if (int error = lock_file(fd, LockKind::exclusive); error != 0)
+    fatal_store_error({StoreStep::bbs_data_open, error});
   std::string bytes(entry);
   bytes += '\n';
   // Under the lock the file's size is where this write will land.
@@ -220,10 +221,9 @@ void append_log(std::string_view entry, uint32_t game) {
   if (sized) note_unsaved(game, before);
   // From the entry on until the save that holds its change (save_game).
   hold_signals();
-  if (!write_fully(fd, bytes.data(), bytes.size())) {
-    const int error = errno;
+  if (const int error = write_fully(fd, bytes.data(), bytes.size()); error != 0) {
     if (sized) (void)ftruncate(fd, before.st_size);  // no torn entry stays
-    fatal_error("bbs data write", error);
+    fatal_store_error({StoreStep::bbs_data_write, error});
   }
   close(fd);
 }
@@ -242,7 +242,7 @@ bool ends_with_entry(int fd, std::string_view entry) {
   const std::size_t before = size > entry.size() + 1 ? 1 : 0;
   std::string tail(before + entry.size() + 1, '\0');
   const ReadResult r = read_upto(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size()));
-  if (r.size != tail.size()) fatal_error("bbs data read", r.error);
+  if (r.size != tail.size()) fatal_store_error({StoreStep::bbs_data_read, r.error});
   return (before == 0 || tail.front() == '\n') && tail.back() == '\n' &&
          tail.compare(before, entry.size(), entry) == 0;
 }
@@ -291,13 +291,13 @@ void rotate_finished_log(uint32_t game) {
   if (!linked) {
     const int error = errno;
     if (error == ENOENT) return;  // no current log: no archive moves
-    if (!no_hard_links(error)) fatal_error("bbs data open", error);
+    if (!no_hard_links(error)) fatal_store_error({StoreStep::bbs_data_open, error});
     // Under the data file's lock nobody else makes this name: what lies
     // there now stays, and a rename would replace it.
-    if (exists(pending)) fatal_error("bbs data open", EEXIST);
+    if (exists(pending)) fatal_store_error({StoreStep::bbs_data_open, EEXIST});
     if (std::rename(log.c_str(), pending.c_str()) != 0) {
       if (errno == ENOENT) return;  // no current log after all
-      fatal_error("bbs data open", errno);
+      fatal_store_error({StoreStep::bbs_data_open, errno});
     }
   }
   unsaved.reset();  // what was appended now lies in an archive

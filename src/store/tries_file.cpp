@@ -54,7 +54,7 @@ int load_newest(int fd, GameTries& tries) {
   for (int copy = 0; copy < 2; ++copy) {
     uint8_t bytes[COPY_SIZE];
     GameTries read{};
-    if (read_fully(fd, bytes, COPY_SIZE, copy_offset(copy)) != COPY_SIZE) break;
+    if (read_count(fd, bytes, COPY_SIZE, copy_offset(copy)) != COPY_SIZE) break;
     if (!decode_tries(bytes, read)) continue;
     if (newest >= 0 && !later(read.sequence, tries.sequence)) continue;
     tries = read;
@@ -127,7 +127,7 @@ int save_tries(TriesFile& file) {
   ++file.tries.sequence;
   uint8_t bytes[COPY_SIZE];
   encode_tries(file.tries, bytes);
-  if (!write_fully(file.fd, bytes, COPY_SIZE, copy_offset(copy))) return errno;
+  if (const int error = write_fully(file.fd, bytes, COPY_SIZE, copy_offset(copy)); error != 0) return error;
   file.newest_copy = copy;
   return 0;
 }

@@ -49,6 +49,7 @@ TEST_F(OddFiles, AFileTheRequestNeedsEndsItWithTheErrorAtOnce) {
     const char* file;
     Request request;
     const char* step;  // the fatal error's text before the system's
+    const char* logged = nullptr;  // the error log's, where it names the file instead
   };
   const Case cases[] = {
       {"data0001.cgi", get("the game page", "log=1"), "game data open"},
@@ -62,8 +63,8 @@ TEST_F(OddFiles, AFileTheRequestNeedsEndsItWithTheErrorAtOnce) {
       {"bbsd0001.log", post("a move", turn("player", "playerpass")), "bbs data open"},
       {"game.conf", post("a registration", AccountSite::registration("second", 2)), "game.conf"},
       {"game.conf", post("a move", turn("player", "playerpass")), "game.conf"},
-      {"o_view.html", get("the game page", "log=1"), "game_view"},
-      {"o_user_s.html", get("the registration form", "mode=user_s&log=1"), "user_s"},
+      {"o_view.html", get("the game page", "log=1"), "game_view", "o_view.html"},
+      {"o_user_s.html", get("the registration form", "mode=user_s&log=1"), "user_s", "o_user_s.html"},
       {"o_error2.html",
        post("a refused registration", with(AccountSite::registration("second", 2), {{"pass2", "other"}})),
        "o_error2.html"},
@@ -77,7 +78,7 @@ TEST_F(OddFiles, AFileTheRequestNeedsEndsItWithTheErrorAtOnce) {
       const std::string text = std::string(c.step) + " : " + kind.error;
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(page_body(r), "Error : " + text);
-      EXPECT_EQ(r.err, "game.cgi: game 1: " + text + "\n");
+      EXPECT_EQ(r.err, "game.cgi: game 1: " + std::string(c.logged ? c.logged : c.step) + " : " + kind.error + "\n");
       EXPECT_TRUE(planted.untouched());
       if (std::string(c.file) != "data0001.cgi") {
         EXPECT_TRUE(site.data() == data) << "the data file changed";

@@ -103,11 +103,13 @@ TEST_F(ServerFaults, AFailedReadOfATemplateOrOfTheSettingsEndsTheRequest) {
     CgiEnv env;
     std::string body;
     const char* text;  // after "Error : "
+    const char* logged;  // the error log's, which names the template's file
     bool before_any_save;  // a view saves its schedule before it prints
   };
   const Case cases[] = {
-      {"o_view.html", CgiSite::get_env("log=1"), "", "game_view : Input/output error", false},
-      {"game.conf", CgiSite::post_env(registration), registration, "game.conf", true},
+      {"o_view.html", CgiSite::get_env("log=1"), "", "game_view : Input/output error",
+       "o_view.html : Input/output error", false},
+      {"game.conf", CgiSite::post_env(registration), registration, "game.conf", "game.conf", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -115,7 +117,7 @@ TEST_F(ServerFaults, AFailedReadOfATemplateOrOfTheSettingsEndsTheRequest) {
     const CgiResult r = site.run(c.env, c.body, faulty_program("read", "error=EIO", c.file));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(page_body(r), std::string("Error : ") + c.text);
-    EXPECT_EQ(error_log(r), std::string("game.cgi: game 1: ") + c.text + "\n");
+    EXPECT_EQ(error_log(r), std::string("game.cgi: game 1: ") + c.logged + "\n");
     if (c.before_any_save) {
       EXPECT_TRUE(site.data() == data) << "the data file changed";
     }
@@ -182,8 +184,8 @@ TEST_F(ServerFaults, AFailedReadOfTheLogEndsTheScheduleStepAndMovesNoFile) {
 }
 
 // Each fault that points to the server leaves exactly one line on standard
-// error, with the text the page shows after "Error : "; the page stays as
-// it always was.
+// error, with the text the page shows after "Error : ", a template named by
+// its file; the page stays as it always was.
 TEST_F(ServerFaults, EachFaultOfTheServerLeavesOneLineInTheErrorLog) {
   struct Case {
     const char* what;
@@ -191,12 +193,17 @@ TEST_F(ServerFaults, EachFaultOfTheServerLeavesOneLineInTheErrorLog) {
     Fields fields;       // posted; a lone "log" field: that game's view
     const char* named;   // the game in the line, when one is known
     const char* text;    // after "Error : "
+    const char* logged = nullptr;  // the error log's where not `text`: a template by its file
   };
   const Case cases[] = {
       {"a game never created", [](const AccountSite&) {}, {{"log", "2"}}, "game 2: ",
        "game data open : No such file or directory"},
       {"the game page's template missing", [](const AccountSite& s) { s.remove("o_view.html"); },
-       {{"log", "1"}}, "game 1: ", "game_view : No such file or directory"},
+       {{"log", "1"}}, "game 1: ", "game_view : No such file or directory",
+       "o_view.html : No such file or directory"},
+      {"the settings form's template missing", [](const AccountSite& s) { s.remove("o_admin_s.html"); },
+       {{"mode", "admin_s"}, {"log", "1"}, {"admin_pass", "adminpass"}}, "game 1: ",
+       "admin_s : No such file or directory", "o_admin_s.html : No such file or directory"},
       {"a result page's template missing, no game named",
        [](const AccountSite& s) {
          s.remove("o_error2.html");
@@ -216,7 +223,7 @@ TEST_F(ServerFaults, EachFaultOfTheServerLeavesOneLineInTheErrorLog) {
     const CgiResult r = c.fields.size() == 1 ? fresh.get("log=" + c.fields[0].second) : fresh.request(c.fields);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(page_body(r), std::string("Error : ") + c.text);
-    EXPECT_EQ(error_log(r), std::string("game.cgi: ") + c.named + c.text + "\n");
+    EXPECT_EQ(error_log(r), std::string("game.cgi: ") + c.named + (c.logged ? c.logged : c.text) + "\n");
   }
 }
 

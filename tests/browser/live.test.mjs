@@ -263,6 +263,70 @@ test("the live game page", async (t) => {
     writeName(siteDir, 4, "dave");
   });
 
+  await t.test("a send while the refresh at the turn is on its way waits for it, and goes out only for a cell still free", async () => {
+    const page = await open("desk", { turnIn: 1500 });
+    await page.getByLabel("パスワード", { exact: true }).fill(ALICE.pass);
+    const starts = await page.evaluate(() => [...document.querySelectorAll('#board img[data-code="-1"][onclick]')]
+      .map((i) => [+i.getAttribute("data-x"), +i.getAttribute("data-y")]));
+    const [gone, free] = starts;
+    // The game page's refreshes take a second on their way.
+    let refreshes = 0;
+    await page.route("**/game.cgi?log=1", async (route) => {
+      if (route.request().resourceType() !== "fetch") return route.continue();
+      refreshes++;
+      await new Promise((r) => setTimeout(r, 1000));
+      return route.continue();
+    });
+    const sent = [];
+    page.on("request", (r) => { if (r.method() === "POST") sent.push(r.postData()); });
+    assert.match(new TextDecoder("euc-jp").decode(await move(base, CAROL, 0, gone[0], gone[1])), /陣地を取りました/);
+    await page.waitForFunction(() => /あなたの番です/.test(document.getElementById("turn").textContent), null, { timeout: 8000 });
+    await cell(page, ...gone).click();
+    await page.waitForTimeout(1500);
+    assert.equal(refreshes, 1, "the turn refreshed the board");
+    assert.deepEqual(sent, [], "the taken cell was not sent");
+    assert.equal(await page.locator("#chosen").innerText(), `${gone[0]}列${gone[1]}行のマスはほかの人に取られました。別のマスを選んでください。`);
+    assert.equal(await page.locator("#x").inputValue(), "");
+
+    await page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
+    await cell(page, ...free).click();
+    assert.deepEqual(sent, [], "held while the refresh is on its way");
+    await page.waitForURL("**/game.cgi", { timeout: 5000 });
+    assert.equal(sent.length, 1);
+    assert.match(sent[0], new RegExp(`x=${free[0]}&y=${free[1]}`));
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
+  await t.test("a page that history loads again lets go of a restored cell that can no longer be taken", async () => {
+    const GINA = { name: "gina", pass: "gina-pass", icon: 7 }, FRED = { name: "fred", pass: "fred-pass", icon: 6 };
+    for (const p of [GINA, FRED]) await register(base, p);
+    const page = await open("desk", { mover: GINA.name });
+    // The game page stays out of the back/forward cache: history loads it
+    // again, with its fields as they were.
+    await page.route("**/game.cgi?log=1", async (route) => {
+      if (route.request().resourceType() !== "document") return route.continue();
+      const answer = await route.fetch();
+      return route.fulfill({ response: answer, headers: { ...answer.headers(), "cache-control": "no-store" } });
+    });
+    await page.reload();
+    await page.getByLabel("パスワード", { exact: true }).fill(GINA.pass);
+    const [x, y] = await page.evaluate(() => {
+      const i = document.querySelector('#board img[data-code="-1"][onclick]');
+      return [+i.getAttribute("data-x"), +i.getAttribute("data-y")];
+    });
+    assert.match(new TextDecoder("euc-jp").decode(await move(base, FRED, 0, x, y)), /陣地を取りました/);
+    await Promise.all([page.waitForURL("**/game.cgi"), cell(page, x, y).click()]);
+    assert.match(await page.title(), /そのマスは取れません/);
+    await Promise.all([page.waitForURL("**/game.cgi?log=1"), page.getByRole("link", { name: "ゲーム画面に戻る" }).click()]);
+    await page.waitForFunction(() => document.getElementById("chosen").textContent !== "", null, { timeout: 4000 }).catch(() => {});
+    assert.equal(await page.locator("#chosen").innerText(), `${x}列${y}行のマスはほかの人に取られました。別のマスを選んでください。`);
+    assert.deepEqual([await page.locator("#x").inputValue(), await page.locator("#y").inputValue()], ["", ""]);
+    assert.equal(await page.locator("#board img.chosen").count(), 0);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
   await t.test("a page kept open through an end, the pause and the next start behaves as a fresh one", async () => {
     const live = await open("desk");
     const same = async (label) => {

@@ -193,7 +193,8 @@ export async function playEveryPage(base, htdocs) {
 // ---- The three engines behind one small interface ----
 // launchEngine(name) gives { name, open(url, view), close() }; a view is
 // { width, height, touch, dark, classicScrollbars } and open() answers a tab:
-// goto, click, tap, fill, press, evaluate, waitFor, submit, axe, close.
+// goto, click, tap, fill, press, evaluate, screenshot (of the viewport, PNG
+// in base64), waitFor, submit, axe, close.
 // Chromium runs through playwright-core as the other suites do; Firefox ESR
 // through puppeteer-core over WebDriver BiDi; WebKit as WebKitGTK's
 // MiniBrowser through WebKitWebDriver under Xvfb, driven by selenium-webdriver.
@@ -258,6 +259,7 @@ async function chromiumEngine() {
         fill: (s, text) => page.locator(s).fill(text),
         press: (key) => page.keyboard.press(key),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
+        screenshot: async () => (await page.screenshot()).toString("base64"),
         close: () => context.close(),
       });
       await tab.goto(url);
@@ -293,13 +295,24 @@ async function firefoxEngine() {
         page,
         goto: (u) => page.goto(u, { waitUntil: "load" }),
         click: (s) => page.click(s),
-        tap: async (s) => { const e = await page.waitForSelector(s); await e.tap(); },
+        // A plain touch action: Firefox ESR refuses the touch properties
+        // (pressure, angles) that puppeteer's own tap adds.
+        tap: async (s) => {
+          const e = await page.waitForSelector(s);
+          await e.scrollIntoView();
+          const box = await e.boundingBox();
+          await page.mainFrame().browsingContext.performActions([{ type: "pointer", id: "finger",
+            parameters: { pointerType: "touch" }, actions: [
+              { type: "pointerMove", x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) },
+              { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] }]);
+        },
         fill: async (s, text) => {
           await page.$eval(s, (e) => { e.value = ""; });
           await page.type(s, text);
         },
         press: (key) => page.keyboard.press(key),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
+        screenshot: () => page.screenshot({ encoding: "base64" }),
         close: () => context.close(),
       });
       await tab.goto(url);
@@ -376,6 +389,7 @@ async function webkitEngine() {
         fill: async (s, text) => { const e = await element(s); await e.clear(); if (text) await e.sendKeys(text); },
         press: (key) => driver.actions().sendKeys(SELENIUM_KEYS[key] ? Key[SELENIUM_KEYS[key]] : key).perform(),
         evaluate: (fn, arg) => driver.executeScript(`return (${fn}).apply(null, arguments)`, arg),
+        screenshot: () => driver.takeScreenshot(),
         close: async () => { await driver.get("about:blank"); held.busy = false; },
       });
       await tab.goto(url);

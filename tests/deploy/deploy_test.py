@@ -543,8 +543,8 @@ def check_files(site):
 
 def check_fault_logged(site):
     """A fault of the site's files (the game page's template gone) shows on
-    the page as game.cgi's fatal error and leaves one line naming the game
-    and the same text in the server's error log."""
+    the page as game.cgi's fatal error and leaves one line naming the game,
+    the template's file and the system's text in the server's error log."""
     faults = []
     template = os.path.join(site.dir, "o_view.html")
     aside = template + ".aside"
@@ -557,7 +557,10 @@ def check_fault_logged(site):
     m = re.search(r"Error : ([^\n<]+)", text)
     if not m:
         return ["without o_view.html the game page answered %d without an error: %r" % (status, text[:200])]
-    line = "game.cgi: game 1: %s" % m.group(1).strip()
+    shown = m.group(1).strip()
+    if not shown.startswith("game_view : "):
+        return ["without o_view.html the game page ended with %r" % shown]
+    line = "game.cgi: game 1: o_view.html : %s" % shown[len("game_view : "):]
     deadline = time.monotonic() + 10
     while True:
         try:

@@ -133,13 +133,14 @@ TEST_F(BadInput, ReadsUnderSharedLocks) {
   ASSERT_TRUE(writer.ok());
   std::string status;
   const auto begin = std::chrono::steady_clock::now();
-  const CgiResult timed_out = site.run(CgiSite::get_env("log=1"), {}, HISTORY_QUICK_WAIT_CGI_PATH);
+  const CgiResult r = site.run(CgiSite::get_env("log=1"), {}, HISTORY_QUICK_WAIT_CGI_PATH);
   const auto waited = std::chrono::steady_clock::now() - begin;
   EXPECT_GE(waited, std::chrono::milliseconds(TEST_LOCK_WAIT_MS));
   EXPECT_LT(waited, std::chrono::milliseconds(LOCK_WAIT_MS)) << "a test build waits less than the served one";
-  const std::string page = history_body(timed_out, &status);
+  const std::string page = history_body(r, &status);
   EXPECT_EQ(status, "503");
   EXPECT_NE(page.find(H_LOG_UNREADABLE), std::string::npos);
+  EXPECT_EQ(r.err, "history.cgi: game 1: game data open : Resource temporarily unavailable\n");
 }
 
 // The tests of a time-out run builds that wait TEST_LOCK_WAIT_MS; the
@@ -208,10 +209,13 @@ TEST_F(OddFiles, TheDataFileOrALogGetsTheErrorPageOrIsLeftOut) {
     const char* query;
     std::string status;  // "" : the page as without the file
   };
+  const auto step = [](const char* file) {
+    return std::string(file) == "data0001.cgi" ? "game data open" : "bbs data open";
+  };
   const Case cases[] = {
-      {"data0001.cgi", "log=1", "503"},          {"data0001.cgi", "log=1&game=0", "503"},
-      {"data0001.cgi", "log=1&game=1", "503"},   {"bbsd0001.log", "log=1&game=0", "503"},
-      {"bbsd0001.log.1", "log=1&game=1", "503"}, {"bbsd0001.log", "log=1", ""},
+      {"data0001.cgi", "log=1", "500"},          {"data0001.cgi", "log=1&game=0", "500"},
+      {"data0001.cgi", "log=1&game=1", "500"},   {"bbsd0001.log", "log=1&game=0", "500"},
+      {"bbsd0001.log.1", "log=1&game=1", "500"}, {"bbsd0001.log", "log=1", ""},
       {"bbsd0001.log.1", "log=1", ""},
   };
   for (const OddKind& kind : ODD_KINDS) {
@@ -227,37 +231,44 @@ TEST_F(OddFiles, TheDataFileOrALogGetsTheErrorPageOrIsLeftOut) {
       if (c.status.empty()) {
         EXPECT_EQ(r.out, without);
         EXPECT_EQ(status, "200");
+        EXPECT_EQ(r.err, "");
         continue;
       }
       EXPECT_EQ(status, c.status);
+      EXPECT_EQ(r.err, "history.cgi: game 1: " + std::string(step(c.file)) + " : " + kind.error + "\n");
       EXPECT_NE(page.find(H_LOG_UNREADABLE), std::string::npos) << page;
     }
   }
 }
 
-// A template's fault is shown as the game shows one: after the page's
-// header, the template's name and the system's text.
-TEST_F(OddFiles, ATemplateEndsThePageWithItsNameAfterTheHeader) {
+// A template that is no regular file: the error page with its status in
+// place of the page (h_error.html's own: a bare page with the status and
+// the message), and one line that names the template's file.
+TEST_F(OddFiles, ATemplateGetsTheErrorPageAndALineNamingIt) {
   struct Case {
     const char* file;
     const char* query;
     std::string status;
+    const char* message;
   };
   const Case cases[] = {
-      {"h_list.html", "log=1", "200"},
-      {"h_replay.html", "log=1&game=0", "200"},
-      {"h_replay.html", "log=1&game=1&move=1", "200"},
-      {"h_error.html", "log=1&game=5", "404"},
+      {"h_list.html", "log=1", "500", H_PAGE_UNAVAILABLE},
+      {"h_replay.html", "log=1&game=0", "500", H_PAGE_UNAVAILABLE},
+      {"h_replay.html", "log=1&game=1&move=1", "500", H_PAGE_UNAVAILABLE},
+      {"h_error.html", "log=1&game=5", "404", H_NO_ARCHIVE},
   };
   for (const OddKind& kind : ODD_KINDS) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(kind.name) + " as " + c.file + ", " + c.query);
       PlantedOddFile planted(site, c.file, kind.odd);
       const CgiResult r = history_briefly(c.query);
-      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.status, 0);
       std::string status;
-      EXPECT_EQ(history_body(r, &status), "Error : " + std::string(c.file) + " : " + kind.error);
+      const std::string page = history_body(r, &status);
       EXPECT_EQ(status, c.status);
+      EXPECT_NE(page.find(c.message), std::string::npos) << page;
+      EXPECT_EQ(page.find("Error : "), std::string::npos);
+      EXPECT_EQ(r.err, "history.cgi: game 1: " + std::string(c.file) + " : " + kind.error + "\n");
       EXPECT_TRUE(planted.untouched());
     }
   }

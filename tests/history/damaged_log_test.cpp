@@ -75,7 +75,8 @@ TEST_F(DamagedLog, ReplayStopsAtTheFirstEntryThatDoesNotCheckOut) {
 }
 
 // A read of the log that fails part way leaves it cut short: the replay and
-// the list both say so, after the entries read before the failure.
+// the list both say so, after the entries read before the failure, and the
+// error log gets one line for it.
 TEST_F(DamagedLog, AReadThatFailsPartWayIsALogCutShort) {
   constexpr char STRACE[] = "/usr/bin/strace";
   if (::access(STRACE, X_OK) != 0) GTEST_SKIP() << "needs strace";
@@ -98,8 +99,10 @@ TEST_F(DamagedLog, AReadThatFailsPartWayIsALogCutShort) {
   const std::string cut = std::string(H_STOPPED_AT) + H_F_CUT_SHORT;
   for (const char* query : {"log=1&game=0", "log=1"}) {
     SCOPED_TRACE(query);
-    const std::string page = history_body(site.run(CgiSite::get_env(query), {}, faulty.c_str()));
+    const CgiResult r = site.run(CgiSite::get_env(query), {}, faulty.c_str());
+    const std::string page = history_body(r);
     EXPECT_NE(page.find(cut), std::string::npos) << page.substr(0, 1500);
+    EXPECT_EQ(r.err, "history.cgi: game 1: bbs data read : Input/output error\n");
   }
 }
 

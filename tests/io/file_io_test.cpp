@@ -55,7 +55,7 @@ TEST(FileIo, ReadFullyWaitsForEveryPieceAndForTheEndAfterASignal) {
     p.close_writer();
   });
   char got[32] = {};
-  const std::size_t n = read_fully(p.fds[0], got, sizeof got);
+  const std::size_t n = read_count(p.fds[0], got, sizeof got);
   writer.join();
   sigaction(SIGUSR1, &previous, nullptr);
   EXPECT_EQ(std::string(got, n), "first second");
@@ -66,13 +66,13 @@ TEST(FileIo, ReadFullyAtAnOffsetStopsAtTheFilesEnd) {
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   unlink(path);
-  ASSERT_TRUE(write_fully(fd, "0123456789", 10));
+  ASSERT_EQ(write_fully(fd, "0123456789", 10), 0);
   char got[8] = {};
-  EXPECT_EQ(read_fully(fd, got, 4, 3), 4u);
+  EXPECT_EQ(read_count(fd, got, 4, 3), 4u);
   EXPECT_EQ(std::string(got, 4), "3456");
-  EXPECT_EQ(read_fully(fd, got, sizeof got, 7), 3u);
+  EXPECT_EQ(read_count(fd, got, sizeof got, 7), 3u);
   EXPECT_EQ(std::string(got, 3), "789");
-  EXPECT_EQ(read_fully(fd, got, sizeof got, 10), 0u);
+  EXPECT_EQ(read_count(fd, got, sizeof got, 10), 0u);
   close(fd);
 }
 
@@ -81,7 +81,7 @@ TEST(FileIo, ReadWholeReadsAFileOfNoSizeToItsEnd) {
   std::string sent;
   for (int i = 0; sent.size() < 20000; ++i) sent += std::to_string(i) + ",";
   std::thread writer([&] {
-    EXPECT_TRUE(write_fully(p.fds[1], sent.data(), sent.size()));
+    EXPECT_EQ(write_fully(p.fds[1], sent.data(), sent.size()), 0);
     p.close_writer();
   });
   const std::string got = read_whole(p.fds[0]);
@@ -92,9 +92,7 @@ TEST(FileIo, ReadWholeReadsAFileOfNoSizeToItsEnd) {
 TEST(FileIo, WriteFullyEndsInTheFullDevicesOwnError) {
   const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  errno = 0;
-  EXPECT_FALSE(write_fully(fd, "bytes", 5));
-  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(write_fully(fd, "bytes", 5), ENOSPC);
   close(fd);
 }
 

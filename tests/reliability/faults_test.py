@@ -704,6 +704,14 @@ def signal_runs(points):
         HELD_SIGNALS if point[0] in WRITING_CALLS else [HELD_SIGNALS[i % len(HELD_SIGNALS)]])]
 
 
+def default_dispositions():
+    """In the child: every held signal at its default action. A shell without
+    job control starts its background commands with SIGINT and SIGQUIT
+    ignored, and an ignored signal would end nothing."""
+    for sig in HELD_SIGNALS:
+        signal.signal(sig, signal.SIG_DFL)
+
+
 def signalled_run(program, site, d, body, query, point, sig, stages):
     """One request in a copy of `site` with `sig` sent at `point`: its faults."""
     shutil.copytree(site, d)
@@ -713,7 +721,7 @@ def signalled_run(program, site, d, body, query, point, sig, stages):
     line = ["strace", "-qq", "-o", "/dev/null", "-e",
             "inject=%s:signal=%s:when=%d" % (point[0], sig.name, point[1]), program]
     p = subprocess.run(line, cwd=d, env=signal_environment(body, query), input=body or b"",
-                       capture_output=True, timeout=60)
+                       capture_output=True, timeout=60, preexec_fn=default_dispositions)
     where = "%s at %s #%d" % (sig.name, point[0], point[1])
     faults = []
     if p.returncode != -sig:  # held, never lost

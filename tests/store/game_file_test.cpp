@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "io/operator_line.h"
 #include "store/fatal_error.h"
 #include "store/file_lock.h"
 #include "store/game_file.h"
@@ -74,7 +75,8 @@ GameFile open_by_hand(const char* name) {
   GameFile f;
   f.fd = ::open(name, O_RDONLY | O_CLOEXEC);
   f.game = 1;
-  set_fatal_error_game(1);  // as open_game_file does
+  set_operator_program("game.cgi");
+  set_operator_game(1);  // as open_game_file does
   EXPECT_GE(f.fd, 0);
   return f;
 }

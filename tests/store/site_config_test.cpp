@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "io/operator_line.h"
 #include "store/site_config.h"
 #include "support/cgi_runner.h"
 
@@ -43,6 +44,7 @@ TEST(SiteConfig, AbsentNamesGiveTheDefaults) {
 // a child process of its own (a death test), in a site directory, with the
 // page's standard output sent to the standard error that the test matches.
 void in_site_dir(const CgiSite& site) {
+  set_operator_program("game.cgi");  // as its main does
   if (::chdir(site.dir().c_str()) != 0) std::_Exit(99);
   ::dup2(2, 1);
 }

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <string>
 
+#include "io/operator_line.h"
 #include "page/output.h"
 #include "page/template.h"
 #include "store/fatal_error.h"
@@ -117,6 +118,7 @@ void short_save() {
 }  // namespace
 
 int main() {
+  set_operator_program("game.cgi");  // the probe stands in for it
   if (!env("LOCK_WAIT_MS").empty()) lock_wait_ms = std::atoi(env("LOCK_WAIT_MS").c_str());
   std::string op = env("PROBE");
   if (op == "open") {
@@ -139,7 +141,7 @@ int main() {
     page();
   } else if (op == "fatal") {
     out("page:");
-    set_fatal_error_game(static_cast<uint32_t>(std::atoi(env("FATAL_GAME").c_str())));
+    set_operator_game(static_cast<uint32_t>(std::atoi(env("FATAL_GAME").c_str())));
     fatal_error(env("MESSAGE").c_str(), std::atoi(env("ERRNO").c_str()));
   } else if (op == "readonly_save") {
     readonly_save();
