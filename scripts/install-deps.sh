@@ -1,7 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, serving and testing need;
 # does nothing for packages already present.
+#
+#   scripts/install-deps.sh [--quick]
+#
+# --quick: only what the quick loop needs (README): the compiler, make,
+#          CMake and GoogleTest, and what its tests read: ICU, the zone files
+#          and Python's list of HTML's named references.
 set -euo pipefail
+quick=false
+case ${1:-} in
+  "") ;;
+  --quick) quick=true ;;
+  -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+  *) echo "install-deps: unknown argument: $1 (see --help)" >&2; exit 1 ;;
+esac
 # clang and its runtime libraries build the fuzz targets (fuzz/run.sh).
 # tzdata: the local time tests compare every zone file under /usr/share/zoneinfo.
 # strace: tests hold a creation at its lock, and kill a restart at each of
@@ -23,6 +36,7 @@ packages+=("${servers[@]}")
 command -v npm >/dev/null || packages+=(nodejs npm)
 # The load and fault tests (tests/reliability/) are python3 with its standard library.
 command -v python3 >/dev/null || packages+=(python3)
+if $quick; then packages=(cmake g++ make libgtest-dev libicu-dev tzdata python3); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

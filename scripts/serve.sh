@@ -2,6 +2,7 @@
 # Installs the game (scripts/install-site.sh) and serves it with lighttpd on
 # 127.0.0.1, in the foreground; Ctrl-C stops it. Running it again keeps the
 # game: game.conf and the game's data and log files are never overwritten.
+# As root, it first installs what it lacks of a compiler, make, CMake and lighttpd.
 #
 #   scripts/serve.sh [--port N] [--dir DIR] [--tz ZONE]
 #
@@ -28,23 +29,33 @@ while (($#)); do
     --port) port=${2:?}; shift 2 ;;
     --dir) dir=${2:?}; shift 2 ;;
     --tz) tz=${2:?}; shift 2 ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
     *) fail "unknown argument: $1 (see --help)" ;;
   esac
 done
 if ! [[ $port =~ ^[0-9]{1,5}$ ]] || ((10#$port < 1 || 10#$port > 65535)); then fail "not a port number: $port"; fi
 port=$((10#$port))
 
-install_lighttpd() {
-  command -v lighttpd >/dev/null && return
+# What the install step and the server need, each as a command and the
+# Debian package that brings it: a compiler, make and CMake build game.cgi.
+needs=(c++:g++ cc:gcc make:make cmake:cmake lighttpd:lighttpd)
+
+install_missing() {
+  local need missing=()
+  for need in "${needs[@]}"; do
+    command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
+  done
+  ((${#missing[@]})) || return 0
   if [ "$(id -u)" -ne 0 ]; then
-    fail "lighttpd is not installed; run this as root to install it, or install the Debian package lighttpd first"
+    fail "${missing[*]} not installed; run this as root to install them, or install these Debian packages first"
   fi
-  echo "serve: installing lighttpd" >&2
-  if ! { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q lighttpd; } >&2; then
-    fail "could not install lighttpd (is the Debian package lighttpd available?)"
+  echo "serve: installing ${missing[*]}" >&2
+  if ! { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"; } >&2; then
+    fail "could not install ${missing[*]} (are these Debian packages available?)"
   fi
-  command -v lighttpd >/dev/null || fail "lighttpd was installed but cannot be found on PATH"
+  for need in "${needs[@]}"; do
+    command -v "${need%%:*}" >/dev/null || fail "${need#*:} was installed but ${need%%:*} cannot be found on PATH"
+  done
 }
 
 write_lighttpd_conf() {  # file, htdocs, error log
@@ -122,7 +133,7 @@ port_in_use() {
   (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
-install_lighttpd
+install_missing
 port_in_use "$port" && fail "port $port on 127.0.0.1 is already in use; choose another with --port"
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)

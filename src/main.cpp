@@ -12,6 +12,7 @@
 #include "io/operator_line.h"
 #include "request/diagnostic_pages.h"
 #include "request/form.h"
+#include "store/file_lock.h"
 
 namespace {
 
@@ -36,6 +37,9 @@ constexpr ModeRow MODE_TABLE[] = {
 
 int main() {
   set_operator_program("game.cgi");
+#ifdef GAME_LOCK_WAIT_MS
+  lock_wait_ms = GAME_LOCK_WAIT_MS;  // a test build's
+#endif
   form_field_count = read_form(&form_fields);
   if (form_field_count == 0) {
     environment_dump_page();

@@ -15,9 +15,13 @@
 #include "io/operator_line.h"
 #include "request/form.h"
 #include "request/request_body.h"
+#include "store/file_lock.h"
 
 int main() {
   set_operator_program("history.cgi");
+#ifdef GAME_LOCK_WAIT_MS
+  lock_wait_ms = GAME_LOCK_WAIT_MS;  // a test build's
+#endif
   const char* method = std::getenv("REQUEST_METHOD");
   const std::string_view m = method == nullptr ? "" : method;
   // The request is the query string alone. A body, of any method, is read

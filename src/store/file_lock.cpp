@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <ctime>
 
+int lock_wait_ms = LOCK_WAIT_MS;
+
 namespace {
 
 struct Range {

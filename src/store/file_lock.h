@@ -27,10 +27,15 @@ enum class LockKind { shared, exclusive };
 // stuck holder gives the visitor an error rather than a hung page.
 constexpr int LOCK_WAIT_MS = 5000;
 
+// The wait of a lock_file call that names none: LOCK_WAIT_MS unless the
+// program sets another as it starts (the test builds of the programs wait
+// less, so that the tests of a time-out take no seconds).
+extern int lock_wait_ms;
+
 // The last offset a lock can name: past any byte that a file holds.
 constexpr off_t TURNSTILE_OFFSET = std::numeric_limits<off_t>::max();
 
 // Takes the lock on `fd`, retrying until `wait_ms` milliseconds have
 // passed in all. Returns 0 once it is held, else the error, holding
 // nothing: EAGAIN when the wait ran out. Closing the file releases it.
-[[nodiscard]] int lock_file(int fd, LockKind kind, int wait_ms = LOCK_WAIT_MS);
+[[nodiscard]] int lock_file(int fd, LockKind kind, int wait_ms = lock_wait_ms);

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <string>
 
 #include "account_site.h"
+#include "store/file_lock.h"
 #include "support/held_lock.h"
 
 namespace account_test {
@@ -226,12 +228,16 @@ TEST_F(ServerFaults, EachFaultOfTheServerLeavesOneLineInTheErrorLog) {
 }
 
 // A request queued behind a holder that never lets go gives up after its
-// bounded wait, and says so in the error log.
+// bounded wait (the test build's), and says so in the error log.
 TEST_F(ServerFaults, ALockTimeOutIsReportedInTheErrorLog) {
   const std::string data = site.data();  // before the lock: a close of the file drops it
   HeldLock held(site.path("data0001.cgi"), F_WRLCK);
   ASSERT_TRUE(held.ok());
-  const CgiResult r = site.get("log=1");
+  const auto begin = std::chrono::steady_clock::now();
+  const CgiResult r = site.run(CgiSite::get_env("log=1"), {}, quick_wait_cgi_path());
+  const auto waited = std::chrono::steady_clock::now() - begin;
+  EXPECT_GE(waited, std::chrono::milliseconds(TEST_LOCK_WAIT_MS));
+  EXPECT_LT(waited, std::chrono::milliseconds(LOCK_WAIT_MS)) << "a test build waits less than the served one";
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(page_body(r), "Error : game data open : Resource temporarily unavailable");
   EXPECT_EQ(error_log(r), "game.cgi: game 1: game data open : Resource temporarily unavailable\n");

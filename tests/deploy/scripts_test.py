@@ -3,7 +3,9 @@
 the server's user (www-data) writes: what that user plants there must not
 lead root astray, and what root hands to that user's processes must hold no
 secret. Also the creation of a game with a start in the spring gap of New
-York. Needs root (it runs programs as www-data) and strace; installs
+York. And serve.sh and install-deps.sh on a machine that lacks what they
+install, through a PATH without it and an apt-get that notes what it is
+asked for. Needs root (it runs programs as www-data) and strace; installs
 nothing into /etc (the deploy scripts get configuration directories of
 their own, which they never reach with a bad zone.js).
 
@@ -11,10 +13,14 @@ their own, which they never reach with a bad zone.js).
 """
 
 import datetime
+import fcntl
+import http.client
 import os
 import pwd
 import re
 import shutil
+import signal
+import socket
 import subprocess
 import sys
 import threading
@@ -207,7 +213,140 @@ def check_zone_file(work):
     return faults
 
 
-CHECKS = [check_creation, check_planted_links, check_zone_file]
+# The build tools and the server, as a machine without them lacks them: every
+# compiler driver, make, CMake and lighttpd.
+TOOL = re.compile(r"(^|-)(cc|c\+\+|gcc|g\+\+|clang|clang\+\+)(-[0-9.]+)?$|^(make|gmake|cmake|ctest|cpack|lighttpd.*)$")
+# What each Debian package brings of them.
+BRINGS = {"g++": ["c++", "g++"], "gcc": ["cc", "gcc"], "make": ["make"], "cmake": ["cmake", "ctest"],
+          "lighttpd": ["lighttpd"]}
+
+
+def fake_apt(bin_dir, log, brings):
+    """An apt-get in bin_dir that notes each call in `log` and, for an
+    install, links the named packages' commands into bin_dir."""
+    links = "".join("    %s) %s ;;\n" % (pkg, "; ".join("ln -sf %s %s/" % (shutil.which(c), bin_dir) for c in cmds))
+                    for pkg, cmds in brings.items())
+    script = os.path.join(bin_dir, "apt-get")
+    with open(script, "w") as f:
+        f.write("#!/bin/sh\necho \"$*\" >>%s\n[ \"$1\" = install ] || exit 0\nfor p; do\n  case $p in\n%s"
+                "  esac\ndone\n" % (log, links))
+    os.chmod(script, 0o755)
+
+
+def installed(log):
+    """The packages of each install that the fake apt-get was asked for."""
+    with open(log) as f:
+        return [[w for w in line.split()[1:] if not w.startswith("-")] for line in f if line.startswith("install ")]
+
+
+def check_fresh_machine(work):
+    """scripts/serve.sh as root on a machine without a compiler, make, CMake
+    or lighttpd (a PATH without them, apt-get noting what it is asked for
+    and bringing the commands): it installs them and serves a site where
+    a game can be created and viewed, whose game.cgi waits 5 s for a lock."""
+    faults = []
+    bin_dir = os.path.join(work, "bin")
+    os.makedirs(bin_dir)
+    for d in ("/usr/local/sbin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"):
+        for name in os.listdir(d) if os.path.isdir(d) else []:
+            target = os.path.join(bin_dir, name)
+            if not TOOL.search(name) and name != "apt-get" and not os.path.lexists(target):
+                os.symlink(os.path.join(d, name), target)
+    log = os.path.join(work, "apt-get.log")
+    fake_apt(bin_dir, log, BRINGS)
+    port = free_port()
+    out = open(os.path.join(work, "serve.out"), "wb")
+    proc = subprocess.Popen([os.path.join(SCRIPTS, "serve.sh"), "--port", str(port), "--dir",
+                             os.path.join(work, "site"), "--tz", "UTC"],
+                            env=dict(os.environ, PATH=bin_dir), stdout=out, stderr=subprocess.STDOUT,
+                            start_new_session=True)
+    try:
+        if not wait_served(proc, port, 600):
+            with open(os.path.join(work, "serve.out"), errors="replace") as f:
+                return ["serve.sh served nothing:\n" + f.read()[-2000:]]
+        asked = installed(log)
+        if [sorted(a) for a in asked] != [sorted(BRINGS)]:
+            faults.append("apt-get was asked to install %s, not once %s" % (asked, " ".join(sorted(BRINGS))))
+        status, _ = fetch(port, "POST", "/game.cgi", gs.form(gs.creation_fields()))
+        status, page = fetch(port, "GET", "/game.cgi?log=1")
+        if status != 200 or gs.template_titles().get(gs.title(page)) != ["o_view.html"]:
+            faults.append("after a creation the game page answers %d: %r" % (status, page[:300]))
+        faults += served_lock_wait(port, os.path.join(work, "site", "htdocs", "data0001.cgi"))
+    finally:
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGTERM)  # lighttpd, exec'd
+            proc.wait(timeout=60)
+    return faults
+
+
+def served_lock_wait(port, data_file):
+    """The served game.cgi waits 5 s for a lock that another holds, not
+    the test builds' 200 ms, then says it is busy."""
+    with open(data_file, "rb+") as f:
+        fcntl.lockf(f, fcntl.LOCK_EX)
+        begin = time.monotonic()
+        status, page = fetch(port, "GET", "/game.cgi?log=1")
+        waited = time.monotonic() - begin
+    if not 5.0 <= waited < 8.0 or b"Error : game data open : Resource temporarily unavailable" not in page:
+        return ["a held lock got an answer after %.1f s, not 5 s: %d %r" % (waited, status, page[:200])]
+    return []
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def fetch(port, method, path, body=None):
+    c = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+    try:
+        headers = {"Content-Type": "application/x-www-form-urlencoded"} if body is not None else {}
+        c.request(method, path, body, headers)
+        r = c.getresponse()
+        return r.status, r.read()
+    finally:
+        c.close()
+
+
+def wait_served(proc, port, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and proc.poll() is None:
+        try:
+            if fetch(port, "GET", "/index.html")[0] == 200:
+                return True
+        except OSError:
+            pass
+        time.sleep(0.2)
+    return False
+
+
+def check_quick_deps(work):
+    """scripts/install-deps.sh on a machine with none of its packages (a
+    dpkg-query that knows none): --quick asks for the quick loop's alone,
+    the full mode for those and the rest."""
+    faults = []
+    bin_dir = os.path.join(work, "bin")
+    os.makedirs(bin_dir)
+    with open(os.path.join(bin_dir, "dpkg-query"), "w") as f:
+        f.write("#!/bin/sh\nexit 1\n")
+    os.chmod(os.path.join(bin_dir, "dpkg-query"), 0o755)
+    quick = {"cmake", "g++", "make", "libgtest-dev", "libicu-dev", "tzdata", "python3"}
+    for args, check in ((["--quick"], lambda p: p == quick),
+                        # python3 only where the machine has none
+                        ([], lambda p: p > quick - {"python3"} and {"lighttpd", "clang", "chromium"} <= p)):
+        log = os.path.join(work, "apt-get%s.log" % "".join(args))
+        fake_apt(bin_dir, log, {})
+        r = sh([os.path.join(SCRIPTS, "install-deps.sh")] + args,
+               env={"PATH": bin_dir + ":" + os.environ["PATH"]})
+        asked = installed(log) if os.path.exists(log) else []
+        if r.returncode != 0 or len(asked) != 1 or not check(set(asked[0])):
+            faults.append("install-deps.sh %s asked apt-get for %s (exit %d): %s"
+                          % (" ".join(args), asked, r.returncode, r.stderr.strip()[-300:]))
+    return faults
+
+
+CHECKS = [check_creation, check_planted_links, check_zone_file, check_quick_deps, check_fresh_machine]
 
 
 def main():

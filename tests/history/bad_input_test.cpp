@@ -1,16 +1,20 @@
 // Requests that name no page of the history get a page with a status and a
 // Japanese message, never a crash and never another file.
 
-#include <unistd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hand_made_log.h"
 #include "history_site.h"
+#include "store/file_lock.h"
 #include "support/held_lock.h"
 #include "support/planted_file.h"
 
@@ -128,11 +132,37 @@ TEST_F(BadInput, ReadsUnderSharedLocks) {
   HeldLock writer(site.path("data0001.cgi"), F_WRLCK);
   ASSERT_TRUE(writer.ok());
   std::string status;
-  const CgiResult r = history("log=1");
+  const auto begin = std::chrono::steady_clock::now();
+  const CgiResult r = site.run(CgiSite::get_env("log=1"), {}, HISTORY_QUICK_WAIT_CGI_PATH);
+  const auto waited = std::chrono::steady_clock::now() - begin;
+  EXPECT_GE(waited, std::chrono::milliseconds(TEST_LOCK_WAIT_MS));
+  EXPECT_LT(waited, std::chrono::milliseconds(LOCK_WAIT_MS)) << "a test build waits less than the served one";
   const std::string page = history_body(r, &status);
   EXPECT_EQ(status, "503");
   EXPECT_NE(page.find(H_LOG_UNREADABLE), std::string::npos);
   EXPECT_EQ(r.err, "history.cgi: game 1: game data open : Resource temporarily unavailable\n");
+}
+
+// The tests of a time-out run builds that wait TEST_LOCK_WAIT_MS; the
+// programs that are served wait far longer for a holder, then answer.
+TEST_F(BadInput, TheServedProgramsOutwaitAHolderThatTheTestBuildsGiveUpOn) {
+  const std::vector<std::string> programs = {game_cgi_path(), HISTORY_CGI_PATH};
+  HeldLock writer(site.path("data0001.cgi"), F_WRLCK);
+  ASSERT_TRUE(writer.ok());
+  std::vector<CgiProcess> waiting;
+  for (const std::string& program : programs)
+    waiting.push_back(site.start(CgiSite::get_env("log=1"), {}, program));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * TEST_LOCK_WAIT_MS));
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    int status = 0;
+    EXPECT_EQ(waitpid(waiting[i].pid, &status, WNOHANG), 0) << programs[i] << " gave up";
+  }
+  writer.release();
+  const CgiResult game = finish(waiting[0]), list = finish(waiting[1]);
+  EXPECT_EQ(page_body(game).rfind("view:\n", 0), 0u) << game.out << game.err;
+  std::string status;
+  EXPECT_NE(history_body(list, &status).find("id=\"game-1\""), std::string::npos) << list.err;
+  EXPECT_EQ(status, "200");
 }
 
 // A log of 10 MB: the list reads it through; its replay is refused with a message.

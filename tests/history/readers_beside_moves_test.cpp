@@ -3,7 +3,6 @@
 // page, and a move that waits for the lock keeps new readers out, so that
 // readers that keep arriving never leave it without a turn.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -18,6 +17,7 @@
 #include "hand_made_log.h"
 #include "history_site.h"
 #include "store/file_lock.h"
+#include "support/open_files.h"
 
 namespace {
 
@@ -86,21 +86,6 @@ int child_of(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
   int child = -1;
   return in >> child ? child : -1;
-}
-
-// Whether process `pid` has a descriptor open on `path`.
-bool has_open(int pid, const std::string& path) {
-  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return false;
-  bool found = false;
-  while (dirent* e = readdir(d)) {
-    char target[4096];
-    const ssize_t n = readlink((dir + "/" + e->d_name).c_str(), target, sizeof target);
-    if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == path) found = true;
-  }
-  closedir(d);
-  return found;
 }
 
 // The replay reads the current log as it was when it opened it, and a move

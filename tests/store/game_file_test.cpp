@@ -11,11 +11,13 @@
 
 #include "io/operator_line.h"
 #include "store/fatal_error.h"
+#include "store/file_lock.h"
 #include "store/game_file.h"
 #include "store/game_log.h"
 #include "store/layout.h"
 #include "store_test_support.h"
 #include "support/game_image.h"
+#include "support/open_files.h"
 
 namespace {
 
@@ -228,12 +230,17 @@ TEST(GameFileOpen, ALockHeldTooLongEndsTheRequestUntouched) {
   HeldLock data_lock(site.path("data0001.cgi"), F_WRLCK);
   HeldLock log_lock(site.path("bbsd0001.log"), F_WRLCK);
   ASSERT_TRUE(data_lock.ok() && log_lock.ok());
-  CgiProcess writer = start_probe(site, "increment");
-  CgiProcess reader = start_probe(site, "open", {{"MODE", "read"}});
-  CgiProcess appender = start_probe(site, "append", {{"ENTRY", "late"}});
-  CgiProcess viewer = start_probe(site, "print_log");
+  const std::pair<std::string, std::string> wait = {"LOCK_WAIT_MS", std::to_string(TEST_LOCK_WAIT_MS)};
+  const auto begin = std::chrono::steady_clock::now();
+  CgiProcess writer = start_probe(site, "increment", {wait});
+  CgiProcess reader = start_probe(site, "open", {{"MODE", "read"}, wait});
+  CgiProcess appender = start_probe(site, "append", {{"ENTRY", "late"}, wait});
+  CgiProcess viewer = start_probe(site, "print_log", {wait});
   const std::string busy = "Error : game data open : Resource temporarily unavailable";
   CgiResult w = finish(writer), r = finish(reader), a = finish(appender), v = finish(viewer);
+  const auto waited = std::chrono::steady_clock::now() - begin;
+  EXPECT_GE(waited, std::chrono::milliseconds(TEST_LOCK_WAIT_MS));
+  EXPECT_LT(waited, std::chrono::milliseconds(LOCK_WAIT_MS));
   EXPECT_EQ(w.out, busy);
   EXPECT_EQ(w.status, 1);
   EXPECT_EQ(r.out, busy);
@@ -254,17 +261,24 @@ TEST(GameFileOpen, ALockHeldTooLongEndsTheRequestUntouched) {
 // for that lock then hold it on a file that has no name. Each lets it go
 // at once and opens the name anew, where a creation that succeeded has put
 // a game: the second of them gets the removed file's lock as soon as the
-// first has left it, not when the first request ends (here 6 s after its
-// close, later than the second's bounded wait).
+// first has left it, not when the first request ends (here three times
+// the second's bounded wait after its close).
 TEST(GameFileOpen, WaitersOnAFileThatARemovalLeftNamelessDoNotQueueOnIt) {
   CgiSite site;
   site.write_file("data0001.cgi", "");  // the failing creation's file
   auto failing = std::make_unique<HeldLock>(site.path("data0001.cgi"), F_WRLCK);
   ASSERT_TRUE(failing->ok());
-  const CgiEnv waiter = {{"MODE", "update"}, {"AFTER_CLOSE_MS", "6000"}};
+  const CgiEnv waiter = {{"MODE", "update"},
+                         {"LOCK_WAIT_MS", std::to_string(TEST_LOCK_WAIT_MS)},
+                         {"AFTER_CLOSE_MS", std::to_string(3 * TEST_LOCK_WAIT_MS)}};
   CgiProcess first = start_probe(site, "open", waiter);
   CgiProcess second = start_probe(site, "open", waiter);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // both opened it and wait
+  // Both opened it and wait.
+  const std::string file = site.path("data0001.cgi");
+  auto waits = [&](const CgiProcess& p) { return runs(p.pid, STORE_PROBE_PATH) && has_open(p.pid, file); };
+  for (int i = 0; i < 2000 && !(waits(first) && waits(second)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(waits(first) && waits(second)) << "the requests never opened the file";
   // The creation that succeeds puts its game under the name before the
   // failed one lets go of the removed file.
   site.write_file("data0001.cgi.new", std::string(layout::FILE_SIZE, '\0'));

@@ -16,6 +16,7 @@
 //                    given), which cuts the save there: with MODE "update"
 //                    load the game, change every byte of its address field and
 //                    append ENTRY, else open to create; then save
+// Every operation waits LOCK_WAIT_MS for a lock when that is given, else 5 s.
 
 #include <sys/resource.h>
 
@@ -31,6 +32,7 @@
 #include "page/output.h"
 #include "page/template.h"
 #include "store/fatal_error.h"
+#include "store/file_lock.h"
 #include "store/game_file.h"
 #include "store/game_log.h"
 #include "store/game_state.h"
@@ -117,6 +119,7 @@ void short_save() {
 
 int main() {
   set_operator_program("game.cgi");  // the probe stands in for it
+  if (!env("LOCK_WAIT_MS").empty()) lock_wait_ms = std::atoi(env("LOCK_WAIT_MS").c_str());
   std::string op = env("PROBE");
   if (op == "open") {
     GameFile f = open_game_file(game(), mode());

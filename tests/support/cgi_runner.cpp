@@ -51,6 +51,7 @@ void write_all(int fd, std::string_view bytes) {
 
 std::string game_cgi_path() { return GAME_CGI_PATH; }
 std::string mail_capture_cgi_path() { return GAME_MAIL_CAPTURE_CGI_PATH; }
+std::string quick_wait_cgi_path() { return GAME_QUICK_WAIT_CGI_PATH; }
 
 const unsigned char CgiSite::TEST_KEY[16] = {0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87,
                                              0x88, 0x89, 0x8a, 0x8b, 0x8c, 0x8d, 0x90, 0x91};

@@ -26,6 +26,8 @@ struct CgiProcess {
 std::string game_cgi_path();
 // The build's second binary, whose reminders go to a capturing program.
 std::string mail_capture_cgi_path();
+// The build's game.cgi that waits TEST_LOCK_WAIT_MS for a lock, not 5 s.
+std::string quick_wait_cgi_path();
 
 class CgiSite {
  public:

@@ -10,7 +10,9 @@
 class HeldLock {
  public:
   HeldLock(const std::string& path, short type) {
-    fd_ = open(path.c_str(), type == F_RDLCK ? O_RDONLY : O_RDWR);
+    // Not passed on to the requests the test starts: their descriptors are
+    // their own.
+    fd_ = open(path.c_str(), (type == F_RDLCK ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     struct flock fl{};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
