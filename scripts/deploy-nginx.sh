@@ -162,7 +162,7 @@ echo "deploy-nginx: wrote and enabled $confdir/sites-available/game-cgi" >&2
 # through spawn-fcgi; under systemd one fcgiwrap forks them (-c). fcgiwrap
 # reads its settings only when it starts: it needs a restart when they
 # change, and not otherwise (nginx reads the site at its reload, game.cgi
-# its files at every request).
+# its files at every request), unless it does not run yet.
 if [ "$socket" != "$debian_socket" ]; then
   restart="start your fcgiwrap on $socket, then nginx -s reload"
 else
@@ -171,7 +171,7 @@ else
   echo "deploy-nginx: $defaults: fcgiwrap runs $children children" >&2
   if [ "$confdir" != /etc/nginx ]; then
     restart="start fcgiwrap with the settings of $defaults, then nginx -s reload"
-    [ "$old" != "$children" ] || restart="nginx -s reload"
+    [ "$old" != "$children" ] || [ ! -S "$socket" ] || restart="nginx -s reload"
   elif [ -d /run/systemd/system ]; then
     mkdir -p "$dropin_dir"
     printf '[Service]\nEnvironment=DAEMON_OPTS="-f -c %s"\n' "$children" >"$dropin"
@@ -182,7 +182,7 @@ else
     [ "$old" != "$children" ] || restart="systemctl enable --now fcgiwrap.socket && systemctl reload nginx"
   else
     restart="/etc/init.d/fcgiwrap restart && { nginx -s reload 2>/dev/null || /etc/init.d/nginx start; }"
-    [ "$old" != "$children" ] || restart="nginx -s reload"
+    [ "$old" != "$children" ] || [ ! -S "$socket" ] || restart="nginx -s reload"
   fi
 fi
 

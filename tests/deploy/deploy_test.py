@@ -335,6 +335,12 @@ def deploy_nginx(work, stoppers):
         said = run(deploy, env=env).stderr.strip().splitlines()[-1]
         if not said.endswith("now: nginx -s reload"):
             out.append("deploy-nginx.sh run again with the same children says %r, not only nginx -s reload" % said)
+        # Other children: then fcgiwrap must start again, and the script says so.
+        more = deploy[:-1] + [str(FCGI_CHILDREN + 1)]
+        said = run(more, env=env).stderr.strip().splitlines()[-1]
+        if "start fcgiwrap" not in said:
+            out.append("deploy-nginx.sh with other children says %r, not to start fcgiwrap again" % said)
+        run(deploy, env=env)
         lines = doc_later_lines()
         if not lines:
             return out + ["docs/DEPLOY.md's nginx part has no line for later (after a change of the site)"]
