@@ -5,9 +5,14 @@
 # (systemctl reload apache2, or apache2ctl graceful without systemd).
 #
 #   scripts/deploy-apache.sh DIR [--path /game]
+#   scripts/deploy-apache.sh --remove
 #
-# DIR    the site directory, as installed with --user www-data.
-# --path the address of the game on the server, /game by default.
+# DIR      the site directory, as installed with --user www-data.
+# --path   the address of the game on the server, /game by default.
+# --remove takes the game out again: disables and deletes game-cgi.conf and
+#          disables the modules that this script enabled for it (those that
+#          were enabled before stay), leaving Apache as it was before the
+#          game. Reload Apache after it too.
 # APACHE_CONFDIR names another instance of Apache than /etc/apache2 (see
 # /usr/share/doc/apache2/README.multiple-instances).
 set -euo pipefail
@@ -15,23 +20,58 @@ set -euo pipefail
 
 fail() { echo "deploy-apache: $*" >&2; exit 1; }
 
-dir="" path=/game
+dir="" path=/game remove=""
 while (($#)); do
   case $1 in
     --path) path=${2:?}; shift 2 ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    --remove) remove=1; shift ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
     -*) fail "unknown option: $1 (see --help)" ;;
     *) [ -z "$dir" ] || fail "one directory only (see --help)"; dir=$1; shift ;;
   esac
 done
+confdir=${APACHE_CONFDIR:-/etc/apache2}
+[ -d "$confdir/conf-available" ] || fail "no $confdir/conf-available: is Debian's apache2 installed?"
+conf=$confdir/conf-available/game-cgi.conf
+
+# The modules that the game's configuration uses (cgid runs CGI programs
+# under the threaded MPMs, Debian's default event, and under prefork too),
+# and the line of game-cgi.conf that names those of them this script
+# enabled itself, so that --remove disables these and no others.
+modules="cgid alias dir env mime headers deflate"
+enabled_mark="# Enabled for it by scripts/deploy-apache.sh (--remove disables them):"
+enabled_before() {  # the modules named by an existing game-cgi.conf
+  if [ -f "$conf" ]; then sed -n "s|^$enabled_mark ||p" "$conf" | head -n 1 | sed 's/(none)//'; fi
+}
+
+if [ -n "$remove" ]; then
+  [ -z "$dir" ] || fail "--remove takes no directory (see --help)"
+  [ -f "$conf" ] || fail "no $conf: the game is not deployed here"
+  ours=$(enabled_before)
+  a2disconf -q game-cgi >&2
+  rm -f "$conf"
+  echo "deploy-apache: disabled and deleted $conf" >&2
+  if [ -n "$ours" ]; then
+    # shellcheck disable=SC2086  # a list of module names
+    a2dismod -q $ours >&2
+    echo "deploy-apache: disabled the modules it had enabled: $ours" >&2
+  fi
+  apache2ctl configtest >&2 || fail "Apache refuses its configuration without the game"
+  echo "deploy-apache: removed; now reload Apache (systemctl reload apache2, or apache2ctl graceful)" >&2
+  exit 0
+fi
+
 [ -n "$dir" ] || fail "no site directory given (see --help)"
 [[ $path =~ ^(/[A-Za-z0-9._-]+)+$ ]] || fail "not an address path: $path"
 [ -x "$dir/game.cgi" ] && [ -f "$dir/zone.js" ] || fail "$dir holds no installed site (scripts/install-site.sh)"
 dir=$(cd "$dir" && pwd -P)
 zone=$(site_zone_file "$dir" | site_zone)
 [ -n "$zone" ] || fail "$dir/zone.js names no time zone (or is no regular file of at most 4 KiB)"
-confdir=${APACHE_CONFDIR:-/etc/apache2}
-[ -d "$confdir/conf-available" ] || fail "no $confdir/conf-available: is Debian's apache2 installed?"
+ours=$(enabled_before)
+for m in $modules; do
+  [ -e "$confdir/mods-enabled/$m.load" ] || [[ " $ours " == *" $m "* ]] || ours+=" $m"
+done
+ours=${ours# }
 
 # The names that are served; everything else in the directory is refused:
 # game.conf, data*.cgi, tries*.cgi, the logs and archives bbsd*, bbsd*_tmp, the
@@ -40,8 +80,9 @@ confdir=${APACHE_CONFDIR:-/etc/apache2}
 # itself, so that DirectoryIndex can answer /game/ with index.html.
 allowed='^((?![oh]_)[a-z][-a-z0-9_]*\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|(game|history)\.cgi|[-0-9a-z]+\.gif)?$'
 
-cat >"$confdir/conf-available/game-cgi.conf" <<EOF
+cat >"$conf" <<EOF
 # game.cgi at $path/, written by scripts/deploy-apache.sh.
+$enabled_mark ${ours:-(none)}
 # $path without its slash would be refused by the allow-list below before
 # mod_dir could add the slash: redirect it first.
 RedirectMatch 301 ^$path\$ $path/
@@ -77,11 +118,10 @@ Alias "$path/" "$dir/"
     </FilesMatch>
 </Directory>
 EOF
-echo "deploy-apache: wrote $confdir/conf-available/game-cgi.conf" >&2
+echo "deploy-apache: wrote $conf" >&2
 
-# cgid runs CGI programs under the threaded MPMs (Debian's default, event),
-# and under prefork too.
-a2enmod -q cgid alias dir env mime headers deflate >&2
+# shellcheck disable=SC2086  # a list of module names
+a2enmod -q $modules >&2
 a2enconf -q game-cgi >&2
 apache2ctl configtest >&2 || fail "Apache refused its configuration"
 echo "deploy-apache: done; now reload Apache (systemctl reload apache2, or apache2ctl graceful)" >&2

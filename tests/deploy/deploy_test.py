@@ -11,8 +11,12 @@ game.cgi's line in that server's error log, the history of past games must
 answer where the checkout builds it, a body that neither program takes as
 its form must not cut its page short, the files' modes and owners must keep
 other local users out, and an upgrade under traffic must not fail a
-request. Every server that the test starts is stopped by its own pid, and
-the host's own server configurations are left as they were. Runs as root
+request, nor must the doc's nginx line for later, run again and again
+under load. Last, the doc's removal steps run, after which each server's
+configuration must be the one it had before the game, its logs that hold
+the players' addresses named by the doc, and the game no longer served.
+Every server that the test starts is stopped by its own pid, and the
+host's own server configurations are left as they were. Runs as root
 (it writes instances of its own into /etc and adds a user).
 
   tests/deploy/deploy_test.py [--only apache,nginx,lighttpd] [--bench] [--fcgi-children N]
@@ -50,6 +54,7 @@ APACHE_CONFDIR = "/etc/apache2-gamecgitest"  # an instance of Apache of its own
 OTHER_USER = "gamecgi-other"                 # a local user who must read nothing
 ADMIN_PASSWORD = "adminpass"
 FCGI_CHILDREN = 8
+RELOADS = 12                                  # runs of the doc's nginx line for later, under load
 MARK = b"NOT-FOR-THE-WEB"                     # in every private decoy file
 REGISTERED = "登録完了しました"
 
@@ -122,6 +127,8 @@ class Site:
         self.zone, self.user, self.host = zone, user, host or "127.0.0.1:%d" % port
         self.error_log = error_log  # where the server puts the programs' standard error
         self.setup_faults = []
+        self.later = None    # the documented line after a change of the site, run under load
+        self.removal = None  # the documented removal, compared with the configuration before the game
 
     def request(self, method, path, body=None, headers=None, raw=False):
         """(status, headers with lower-case names, body); path under the prefix."""
@@ -210,6 +217,7 @@ def deploy_apache(work, stoppers):
         return []
     stoppers.append(remove_instance_dirs)
     env = {"APACHE_CONFDIR": APACHE_CONFDIR}
+    fresh = config_snapshot(APACHE_CONFDIR)
     run([os.path.join(SCRIPTS, "deploy-apache.sh"), site.dir], env=env)
     site.setup_faults += doc_faults("<!-- written by scripts/deploy-apache.sh",
                                     os.path.join(APACHE_CONFDIR, "conf-available", "game-cgi.conf"),
@@ -219,6 +227,14 @@ def deploy_apache(work, stoppers):
                             env=dict(os.environ, **env), stdout=log, stderr=subprocess.STDOUT)
     stoppers.append(lambda: stop(proc.pid, signal.SIGTERM, proc))
     site.wait_ready(proc)
+
+    def removal():
+        faults = logs_named(site, {os.path.join(instance_dirs[0], name): "/var/log/apache2/" + name
+                                   for name in os.listdir(instance_dirs[0])})
+        faults += run_doc_lines(removal_lines("**Apache.**"), {"/etc/apache2": APACHE_CONFDIR}, env)
+        faults += served_no_more(site, "game.cgi?log=1")
+        return faults + config_changes("Apache's configuration", fresh, config_snapshot(APACHE_CONFDIR))
+    site.removal = removal
     return site
 
 
@@ -247,8 +263,10 @@ def deploy_nginx(work, stoppers):
     with open(default, "w") as f:
         f.write(text)
     env = {"NGINX_CONFDIR": confdir}
-    run([os.path.join(SCRIPTS, "deploy-nginx.sh"), site.dir, "--server-name", "game.test",
-         "--port", str(port), "--children", str(FCGI_CHILDREN)], env=env)
+    fresh = config_snapshot(confdir)
+    deploy = [os.path.join(SCRIPTS, "deploy-nginx.sh"), site.dir, "--server-name", "game.test",
+              "--port", str(port), "--children", str(FCGI_CHILDREN)]
+    run(deploy, env=env)
     faults = doc_faults("<!-- written by scripts/deploy-nginx.sh",
                         os.path.join(confdir, "sites-available", "game-cgi"),
                         [(site.dir, "/var/www/game"), ("game.test", "game.example.org"),
@@ -270,17 +288,26 @@ def deploy_nginx(work, stoppers):
         f.write(text)
     os.chmod(init, 0o755)
     run([init, "start"])
-    deadline = time.monotonic() + 10
-    while not os.path.exists(pidfile) and time.monotonic() < deadline:
-        time.sleep(0.1)
-    with open(pidfile) as f:
-        fcgi_pids = [int(p) for p in f.read().split()]
-    if len(fcgi_pids) != FCGI_CHILDREN:
-        faults.append("fcgiwrap runs %d children, not the %d asked for" % (len(fcgi_pids), FCGI_CHILDREN))
+    fcgi_pids = set()
+
+    def fcgiwrap_children():
+        """The pids that the init script started, as its pid file names them."""
+        deadline = time.monotonic() + 10
+        while not os.path.exists(pidfile) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        with open(pidfile) as f:
+            pids = [int(p) for p in f.read().split()]
+        fcgi_pids.update(pids)
+        return pids
+    running = fcgiwrap_children()
+    if len(running) != FCGI_CHILDREN:
+        faults.append("fcgiwrap runs %d children, not the %d asked for" % (len(running), FCGI_CHILDREN))
 
     def stop_fcgiwrap():
         out = []
-        for p in fcgi_pids:
+        if os.path.exists(pidfile):
+            fcgiwrap_children()
+        for p in sorted(fcgi_pids):
             out += stop(p)
         for leftover in ("/run/fcgiwrap.socket", pidfile):
             if os.path.exists(leftover):
@@ -296,6 +323,75 @@ def deploy_nginx(work, stoppers):
     if status != 404:
         faults.append("nginx's default site answered /game.cgi with %d, not 404" % status)
     site.setup_faults = faults
+    # The doc's commands, on this instance: its configuration, its pid file
+    # and the init script that reads its fcgiwrap settings.
+    doc_paths = {"/etc/nginx": confdir, "nginx -s reload": "nginx -c %s -s reload" % main,
+                 "/etc/init.d/fcgiwrap": init}
+
+    def later():
+        """The deploy script again with the same children, as an upgrade runs
+        it: it asks for nothing but a reload of nginx, and the doc's line
+        for it, run again and again, fails no request under load."""
+        out = []
+        said = run(deploy, env=env).stderr.strip().splitlines()[-1]
+        if not said.endswith("now: nginx -s reload"):
+            out.append("deploy-nginx.sh run again with the same children says %r, not only nginx -s reload" % said)
+        # Other children: then fcgiwrap must start again, and the script says so.
+        more = deploy[:-1] + [str(FCGI_CHILDREN + 1)]
+        said = run(more, env=env).stderr.strip().splitlines()[-1]
+        if "start fcgiwrap" not in said:
+            out.append("deploy-nginx.sh with other children says %r, not to start fcgiwrap again" % said)
+        run(deploy, env=env)
+        lines = doc_later_lines()
+        if not lines:
+            return out + ["docs/DEPLOY.md's nginx part has no line for later (after a change of the site)"]
+        def reloads():  # a page cut off in a reload shows in some reloads only
+            out = []
+            for _ in range(RELOADS):
+                out += run_doc_lines(lines, doc_paths, env)
+                time.sleep(0.3)
+            return out
+        failures = load_while(site, reloads)
+        if failures:
+            out.append("%d requests failed while %r ran, e.g. %s" % (len(failures), lines, failures[0]))
+        return out
+    site.later = later
+
+    def removal():
+        out = logs_named(site, {os.path.join(work, name): "/var/log/nginx/" + name
+                                for name in ("access.log", "error.log")})
+        out += run_doc_lines(removal_lines("**nginx.**"), doc_paths, env)
+        out += served_no_more(site, "game.cgi?log=1")
+        running = fcgiwrap_children()
+        if len(running) != 1:
+            out.append("after the removal fcgiwrap runs %d children, not Debian's one" % len(running))
+        out += config_changes("nginx's configuration", fresh, config_snapshot(confdir))
+        try:
+            out += removal_of_owners_settings()
+        except RuntimeError as e:
+            out.append(str(e))
+        return out
+
+    def removal_of_owners_settings():
+        """A settings file of the owner's: the removal gives it back as it was."""
+        out = []
+        owner = 'DAEMON_OPTS="-f"\nFCGI_CHILDREN=3\n# the owner\'s\n'
+        defaults = os.path.join(confdir, "fcgiwrap.default")
+        with open(defaults, "w") as f:
+            f.write(owner)
+        run(deploy, env=env)
+        with open(defaults) as f:
+            text = f.read()
+        if "\nFCGI_CHILDREN=%d\n" % FCGI_CHILDREN not in text or "\nFCGI_CHILDREN=3\n" in text:
+            out.append("deploy-nginx.sh over the owner's fcgiwrap settings wrote %r" % text)
+        run([os.path.join(SCRIPTS, "deploy-nginx.sh"), "--remove"], env=env)
+        with open(defaults) as f:
+            text = f.read()
+        if text != owner:
+            out.append("the removal left the owner's fcgiwrap settings as %r, not %r" % (text, owner))
+        os.remove(defaults)
+        return out
+    site.removal = removal
     return site
 
 
@@ -336,6 +432,124 @@ def doc_faults(marker, written, replacements):
         return ["docs/DEPLOY.md's quote of %s differs from what the script writes:\n%s"
                 % (os.path.basename(written), text)]
     return []
+
+
+def doc_section(title):
+    with open(DOC, encoding="utf-8") as f:
+        text = f.read()
+    m = re.search(r"^## %s\n(.*?)(?=^## )" % re.escape(title), text, re.S | re.M)
+    return m.group(1) if m else ""
+
+
+def removal_lines(server):
+    """The commands of the removal part for one server: the indented lines
+    of its paragraph."""
+    part = doc_section("4. Removing the game")
+    m = re.search(re.escape(server) + r"(.*?)(?=\n\*\*|\Z)", part, re.S)
+    return re.findall(r"^    (\S.*)$", m.group(1), re.M) if m else []
+
+
+def doc_later_lines():
+    """The command that the nginx part gives for later: the line after the
+    comment that says so."""
+    part = doc_section("3b. nginx with fcgiwrap")
+    m = re.search(r"^    # [^\n]*\blater\b[^\n]*\n    (\S[^\n]*)$", part, re.M)
+    return [m.group(1)] if m else []
+
+
+def run_doc_lines(lines, paths, env):
+    """Runs the doc's commands on the test's instances (their paths put in
+    for the host's), without their comments."""
+    faults = []
+    for line in lines:
+        command = line.split("  #", 1)[0].strip()
+        for old, new in paths.items():
+            command = command.replace(old, new)
+        command = re.sub(r"(^|&& |; )scripts/", r"\g<1>%s/" % SCRIPTS, command)
+        r = subprocess.run(["bash", "-c", command], env=dict(os.environ, **env), capture_output=True, text=True)
+        if r.returncode != 0:
+            faults.append("%r failed (%d): %s" % (command, r.returncode, r.stderr.strip()[-300:]))
+    return faults
+
+
+def load_while(site, action, clients=6):
+    """Fetches the game page from several clients while action runs; the
+    failed requests."""
+    failures, done = [], threading.Event()
+
+    def fetch():
+        while not done.is_set():
+            try:
+                status, _, page = site.request("GET", "game.cgi?log=1")
+                if status != 200 or b"Error" in page[:200] or len(page) < 10000:
+                    failures.append("%d %r" % (status, page[:100]))
+            except (OSError, http.client.HTTPException) as e:
+                failures.append(repr(e)[:200])
+    threads = [threading.Thread(target=fetch) for _ in range(clients)]
+    for t in threads:
+        t.start()
+    try:
+        time.sleep(0.5)
+        failures += action()
+        time.sleep(1)  # the requests right after it too
+    finally:
+        done.set()
+        for t in threads:
+            t.join()
+    return failures
+
+
+def served_no_more(site, path):
+    """After the removal and the reload the server no longer runs the game."""
+    deadline = time.monotonic() + 10
+    while True:
+        status, _, body = site.request("GET", path)
+        if status == 404:
+            return []
+        if time.monotonic() > deadline:
+            return ["after the removal %s%s answers %d, not 404" % (site.prefix, path, status)]
+        time.sleep(0.2)
+
+
+def logs_named(site, logs):
+    """Every server log that holds a player's address is named where the
+    removal speaks of personal data (logs maps this instance's files to the
+    host's)."""
+    part = doc_section("4. Removing the game")
+    faults = []
+    for path, host_path in sorted(logs.items()):
+        try:
+            with open(path, "rb") as f:
+                holds = b"127.0.0.1" in f.read()
+        except OSError:
+            continue
+        if holds and host_path not in part:
+            faults.append("%s keeps the players' addresses, and the removal does not name it" % host_path)
+    return faults
+
+
+def config_snapshot(top):
+    """Every entry below top, by its path from there: type, mode and bytes,
+    or target."""
+    found = {}
+    for root, dirs, files in os.walk(top):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            st = os.lstat(path)
+            rel = os.path.relpath(path, top)
+            if os.path.islink(path):
+                found[rel] = ("link", os.readlink(path))
+            elif os.path.isdir(path):
+                found[rel] = ("dir", st.st_mode)
+            else:
+                with open(path, "rb") as f:
+                    found[rel] = ("file", st.st_mode, f.read())
+    return found
+
+
+def config_changes(what, fresh, after):
+    return ["after the removal %s differs from the fresh one at %s" % (what, path)
+            for path in sorted(set(fresh) | set(after)) if fresh.get(path) != after.get(path)]
 
 
 DEPLOYMENTS = {"apache": deploy_apache, "nginx": deploy_nginx, "lighttpd": deploy_lighttpd}
@@ -758,8 +972,12 @@ def main():
             for check in (check_pages, check_game, check_tries, check_private, check_fault_logged,
                           check_history, check_unread_bodies, check_files, check_upgrade):
                 faults += check(site)
+            if site.later:
+                faults += site.later()
             if args.bench:
                 results[name] = bench(site)
+            if site.removal:
+                faults += site.removal()
         except Exception as e:  # a step that a site owner would see fail
             faults.append("%s: %s" % (type(e).__name__, e))
         finally:
