@@ -20,7 +20,7 @@
 #include <ctime>
 #include <string>
 
-#include "account/password.h"
+#include "rules/password.h"
 #include "store/game_state.h"
 #include "store/layout.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "game/board_rules.h"
+#include "rules/board_rules.h"
 #include "game/capture.h"
 #include "game/mine_rules.h"
 #include "game/move_log.h"

@@ -10,7 +10,7 @@
 #include "game/turn_command.h"
 #include "game/view_page.h"
 #include "io/operator_line.h"
-#include "request/diagnostic_pages.h"
+#include "page/diagnostic_pages.h"
 #include "request/form.h"
 #include "store/file_lock.h"
 

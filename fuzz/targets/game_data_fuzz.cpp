@@ -28,8 +28,8 @@
 #include <unistd.h>
 
 #include "fuzz_check.h"
-#include "game/board_rules.h"
-#include "game/credit_footer.h"
+#include "rules/board_rules.h"
+#include "page/credit_footer.h"
 #include "game/view_page.h"
 #include "game/view_schedule.h"
 #include "page/board_table.h"
@@ -284,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   if (first.plausible) FUZZ_CHECK(!view(nullptr, 0, now).saved);
   check_game_page();
   ask_board_rules();
-  print_board(0);
+  print_board({});
   check_ranking();
   return 0;
 }

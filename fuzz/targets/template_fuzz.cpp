@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "game/credit_footer.h"
+#include "page/credit_footer.h"
 #include "page/output.h"
 #include "page/template.h"
 #include "stdout_capture.h"

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "account/field_checks.h"
-#include "account/password.h"
+#include "rules/field_checks.h"
+#include "rules/password.h"
 #include "account/settings_form.h"
-#include "account/text_checks.h"
-#include "game/game_cycle.h"
+#include "rules/text_checks.h"
+#include "rules/game_cycle.h"
 #include "page/messages.h"
 #include "page/output.h"
 #include "page/template.h"

@@ -3,11 +3,11 @@
 #include <ctime>
 #include <string>
 
-#include "account/field_checks.h"
-#include "account/password.h"
-#include "account/password_tries.h"
+#include "rules/field_checks.h"
+#include "rules/password.h"
+#include "rules/password_tries.h"
 #include "account/settings_form.h"
-#include "account/text_checks.h"
+#include "rules/text_checks.h"
 #include "io/local_time.h"
 #include "io/time_text.h"
 #include "page/messages.h"

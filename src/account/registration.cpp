@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "account/field_checks.h"
-#include "account/password.h"
-#include "account/player_lookup.h"
-#include "account/text_checks.h"
+#include "rules/field_checks.h"
+#include "rules/password.h"
+#include "rules/player_lookup.h"
+#include "rules/text_checks.h"
 #include "store/stored_time.h"
 #include "page/messages.h"
 #include "page/output.h"

@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <string>
 
-#include "account/field_checks.h"
+#include "rules/field_checks.h"
 #include "account/mail_agent.h"
 #include "account/mail_header.h"
 #include "account/mail_jis.h"
-#include "account/password.h"
-#include "account/password_tries.h"
-#include "account/player_lookup.h"
+#include "rules/password.h"
+#include "rules/password_tries.h"
+#include "rules/player_lookup.h"
 #include "account/reminder_limit.h"
 #include "store/stored_time.h"
 #include "page/messages.h"

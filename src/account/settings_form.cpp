@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "account/field_checks.h"
-#include "account/text_checks.h"
+#include "rules/field_checks.h"
+#include "rules/text_checks.h"
 #include "page/messages.h"
 #include "request/form.h"
 #include "store/game_state.h"

@@ -1,6 +1,6 @@
 #include "game/capture.h"
 
-#include "game/cell_code.h"
+#include "store/cell_code.h"
 #include "store/game_state.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "game/claim_move.h"
 
-#include "game/board_rules.h"
+#include "rules/board_rules.h"
 #include "game/mine_rules.h"
 #include "game/move_log.h"
 #include "game/move_page.h"

@@ -1,6 +1,6 @@
 #include "game/mine_move.h"
 
-#include "game/board_rules.h"
+#include "rules/board_rules.h"
 #include "game/move_log.h"
 #include "game/move_page.h"
 #include "game/stored_count.h"

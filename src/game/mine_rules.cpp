@@ -1,6 +1,6 @@
 #include "game/mine_rules.h"
 
-#include "game/cell_code.h"
+#include "store/cell_code.h"
 #include "store/game_state.h"
 
 namespace {

@@ -40,7 +40,7 @@ struct MovePlaceholder {
 
 // The names a move's page knows; any other is printed back in its braces.
 constexpr MovePlaceholder MOVE_PLACEHOLDERS[] = {
-    {"map", true, [](const MovePage&) { print_board(0); }},
+    {"map", true, [](const MovePage&) { print_board({}); }},
     {"refresh", true, print_refresh},
     {"reload", true, [](const MovePage& p) { print_reload_link(static_cast<int>(p.game)); }},
     {"lastupdate", true, [](const MovePage&) { out(ctime_text(game_header.last_update)); }},

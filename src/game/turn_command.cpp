@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "account/password.h"
-#include "account/password_tries.h"
-#include "account/player_lookup.h"
-#include "account/text_checks.h"
-#include "game/board_rules.h"
+#include "rules/password.h"
+#include "rules/password_tries.h"
+#include "rules/player_lookup.h"
+#include "rules/text_checks.h"
+#include "rules/board_rules.h"
 #include "game/claim_move.h"
-#include "game/game_cycle.h"
+#include "rules/game_cycle.h"
 #include "game/mine_move.h"
 #include "store/stored_time.h"
 #include "page/messages.h"

@@ -4,9 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "game/credit_footer.h"
 #include "game/view_schedule.h"
 #include "page/board_table.h"
+#include "page/credit_footer.h"
+#include "page/log_tail.h"
 #include "page/messages.h"
 #include "page/output.h"
 #include "page/ranking.h"
@@ -14,12 +15,16 @@
 #include "page/web_address.h"
 #include "io/time_text.h"
 #include "request/form.h"
+#include "rules/board_rules.h"
 #include "store/game_file.h"
-#include "store/game_log.h"
 #include "store/game_state.h"
 #include "store/site_config.h"
 
 namespace {
+
+// The game page lets a click choose every cell that somebody may claim;
+// whether the chooser may is checked when the move comes.
+bool claimable_by_anybody(int x, int y) { return can_claim(x, y, 0); }
 
 constexpr int32_t MAX_REFRESH_SECONDS = 1800;
 
@@ -50,7 +55,7 @@ constexpr Placeholder VIEW_PLACEHOLDERS[] = {
        int32_t t = game_header.turn_seconds;
        out_decimal(t < MAX_REFRESH_SECONDS ? t : MAX_REFRESH_SECONDS);
      }},
-    {"map", [](const ViewContext&) { print_board(1); }},
+    {"map", [](const ViewContext&) { print_board(claimable_by_anybody); }},
     {"reload", [](const ViewContext& v) { print_reload_link(v.game); }},
     {"new_user",
      [](const ViewContext& v) {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "game/game_cycle.h"
+#include "rules/game_cycle.h"
 #include "page/messages.h"
 #include "io/time_text.h"
 #include "store/game_state.h"

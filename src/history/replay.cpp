@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "game/board_rules.h"
+#include "rules/board_rules.h"
 #include "game/capture.h"
-#include "game/cell_code.h"
+#include "store/cell_code.h"
 #include "game/mine_rules.h"
 
 std::vector<int> cells_per_player(const int8_t* board, std::size_t players) {

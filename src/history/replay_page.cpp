@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/cell_code.h"
+#include "store/cell_code.h"
 #include "history/game_logs.h"
 #include "history/game_snapshot.h"
 #include "history/history_messages.h"

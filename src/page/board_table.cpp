@@ -1,7 +1,6 @@
 #include "page/board_table.h"
 
-#include "game/board_rules.h"
-#include "game/cell_code.h"
+#include "store/cell_code.h"
 #include "io/decimal_text.h"
 #include "page/output.h"
 #include "store/game_state.h"
@@ -20,7 +19,7 @@ const char* hover_image(int code) {
   return "c.gif'\"></td>";
 }
 
-void print_cell(int x, int y, bool clickable) {
+void print_cell(int x, int y, const ClickableCell& clickable) {
   static_assert(CELL_PIXELS == 32, "the cell markup below spells the size out");
   int code = board_cell(x, y);
   char image[DECIMAL_TEXT_MAX];  // "%02d" of the image number
@@ -28,7 +27,7 @@ void print_cell(int x, int y, bool clickable) {
   out("<td><img src=\"gifs/");
   out(number);
   out(".gif\" width=\"32\" height=\"32\"");
-  if (clickable && can_claim(x, y, 0)) {
+  if (clickable && clickable(x, y)) {
     out(" OnClick=\"s(");
     out_decimal(x + 1);
     out(",");
@@ -70,6 +69,6 @@ void print_board_frame(const std::function<void(int x, int y)>& print_cell) {
   out("</table>\n");
 }
 
-void print_board(int clickable) {
-  print_board_frame([clickable](int x, int y) { print_cell(x, y, clickable != 0); });
+void print_board(const ClickableCell& clickable) {
+  print_board_frame([&clickable](int x, int y) { print_cell(x, y, clickable); });
 }

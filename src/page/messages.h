@@ -2,9 +2,9 @@
 // The program's fixed Japanese texts in EUC-JP, each once: the messages of
 // the result and error pages, the game page's schedule notes, the stand-in
 // for a missing comment and the reminder mail. Kept in page/, which every
-// handler folder (request/, game/, account/) already builds its pages on.
+// folder that builds pages (rules/, game/, account/) stands on.
 // The game log's entry formats stay beside their writer (game/move_log.cpp,
-// game/game_cycle.cpp), the ranking's column heads in its table.
+// rules/game_cycle.cpp), the ranking's column heads in its table.
 // Each is written in escapes, so that the bytes do not depend on how the
 // compiler reads the source; the comment shows the text.
 

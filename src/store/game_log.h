@@ -1,13 +1,9 @@
 #pragma once
 // The game log "bbsd%04u.log" and its archives "bbsd%04u.log.1".."9".
 
-#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-
-constexpr std::size_t LOG_TAIL_PIECES = 48;
 
 std::string log_file_name(uint32_t game);
 std::string log_archive_name(uint32_t game, int n);
@@ -24,9 +20,6 @@ void append_log(std::string_view entry, uint32_t game);
 // request killed before its save left, which its retry writes again. A
 // read of the log that fails ends through fatal_error("bbs data read").
 void append_log_unless_last(std::string_view entry, uint32_t game);
-// Prints the last 48 pieces of the log (lines, or 255-byte parts of longer
-// ones); nothing when there is no log or its lock cannot be had.
-void print_log(uint32_t game);
 // The current log becomes archive 1; older archives move up, 9 is dropped.
 // Runs under the data file's lock. A rotation that a killed request left
 // unfinished is finished first, so that a kill at any step loses no log.
@@ -43,16 +36,6 @@ void rotate_log(uint32_t game);
 // instead of archived, so that the retry archives nothing twice. A read of
 // the log that fails ends through fatal_error("bbs data read").
 void start_new_log(std::string_view first_entry, uint32_t game);
-
-// The text that print_log prints for a log holding `content`: its last
-// `pieces` pieces, a piece being what a 256-byte fgets buffer reads.
-std::string_view log_tail(std::string_view content, std::size_t pieces = LOG_TAIL_PIECES);
-// Where those pieces begin in `window`, the last bytes of a log (all of it
-// when from_log_start). Nothing when that depends on bytes before the
-// window: the tail would reach into the window's first line, which may have
-// begun earlier. print_log reads a window and grows it until it knows.
-std::optional<std::size_t> log_tail_start(std::string_view window, bool from_log_start,
-                                          std::size_t pieces = LOG_TAIL_PIECES);
 
 // An append, a rotation and a new log hold back the signals that end a
 // request from outside (io/signal_hold.h) until save_game has saved the

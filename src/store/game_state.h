@@ -50,7 +50,7 @@ struct PlayerRecord {
   int32_t icon;
   int32_t score;
   char name[33];
-  char password[17];  // scrambled, see account/password.h
+  char password[17];  // scrambled, see rules/password.h
   char mail[49];
   char comment[33];
   int32_t last_turn;

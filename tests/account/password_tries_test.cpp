@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "account/password_tries.h"
+#include "rules/password_tries.h"
 #include "account_site.h"
 #include "running_game.h"
 #include "store/tries_file.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <random>
 
-#include "game/board_rules.h"
+#include "rules/board_rules.h"
 #include "game/capture.h"
-#include "game/cell_code.h"
+#include "store/cell_code.h"
 #include "store/game_state.h"
 
 namespace {

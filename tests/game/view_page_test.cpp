@@ -12,6 +12,7 @@
 
 #include "page/board_table.h"
 #include "page/ranking.h"
+#include "rules/board_rules.h"
 #include "store/game_state.h"
 #include "support/cgi_runner.h"
 #include "support/game_image.h"
@@ -309,7 +310,7 @@ TEST(ViewPlaceholders, EveryNameOfTheGamePageIsFilled) {
   CgiResult r = site.get("log=1");
   // The tables as this state prints them.
   std::string ranking = printed_by(print_ranking);
-  std::string board = printed_by([] { print_board(1); });
+  std::string board = printed_by([] { print_board([](int x, int y) { return can_claim(x, y, 0); }); });
   EXPECT_EQ(page_body(r),
             "game.cgi?log=1|game.cgi?mode=user_s&log=1|game.cgi?mode=rq_pass_s&log=1|"
             "<input type=\"hidden\" name=\"log\" value=\"1\">|http://example.com/||{unknown}|"

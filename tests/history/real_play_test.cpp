@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/board_rules.h"
+#include "rules/board_rules.h"
 #include "game/mine_rules.h"
 #include "history_site.h"
 #include "io/decimal_text.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "game/board_rules.h"
+#include "rules/board_rules.h"
 #include "store/game_state.h"
 #include "support/stdout_capture.h"
 
@@ -49,6 +49,8 @@ std::string table(const std::map<std::pair<int, int>, std::string>& cells) {
   return t + "</table>\n";
 }
 
+bool claimable(int x, int y) { return can_claim(x, y, 0); }
+
 class BoardTable : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,7 +83,7 @@ TEST_F(BoardTable, ClickableTableOfACraftedBoard) {
   for (const BoardPosition& p : START_POSITIONS) {
     cells[{p.x, p.y}] = clickable_cell("-1", p.x + 1, p.y + 1, "c2.gif");
   }
-  EXPECT_EQ(printed_by([] { print_board(1); }), table(cells));
+  EXPECT_EQ(printed_by([] { print_board(claimable); }), table(cells));
 }
 
 TEST_F(BoardTable, WithoutClicksNoCellCarriesAHandler) {
@@ -91,7 +93,22 @@ TEST_F(BoardTable, WithoutClicksNoCellCarriesAHandler) {
       {{14, 14}, "<td><img src=\"gifs/12.gif\" width=\"32\" height=\"32\"></td>\n"},
   };
   for (const BoardPosition& p : START_POSITIONS) cells[{p.x, p.y}] = START;
-  EXPECT_EQ(printed_by([] { print_board(0); }), table(cells));
+  EXPECT_EQ(printed_by([] { print_board({}); }), table(cells));
+}
+
+// The table asks its caller alone: a cell that no rule lets anybody claim
+// (a player's, a dead code) is clickable when the caller says so, and a
+// free one is not when the caller leaves it out.
+TEST_F(BoardTable, TheCallerChoosesTheClickableCells) {
+  std::map<std::pair<int, int>, std::string> cells = {
+      {{0, 0}, clickable_cell("07", 1, 1, "c.gif")},
+      {{0, 1}, "<td><img src=\"gifs/-2.gif\" width=\"32\" height=\"32\"></td>\n"},
+      {{4, 4}, clickable_cell("00", 5, 5, "c.gif")},
+      {{14, 14}, "<td><img src=\"gifs/12.gif\" width=\"32\" height=\"32\"></td>\n"},
+  };
+  for (const BoardPosition& p : START_POSITIONS) cells[{p.x, p.y}] = START;
+  const auto chosen = [](int x, int y) { return (x == 0 && y == 0) || (x == 4 && y == 4); };
+  EXPECT_EQ(printed_by([&chosen] { print_board(chosen); }), table(cells));
 }
 
 // A player's icon is the cell's image number as "%02d" prints it, also
@@ -109,7 +126,7 @@ TEST_F(BoardTable, IconNumbersArePrintedAsPrintfWould) {
         {{14, 14}, "<td><img src=\"gifs/12.gif\" width=\"32\" height=\"32\"></td>\n"},
     };
     for (const BoardPosition& p : START_POSITIONS) cells[{p.x, p.y}] = START;
-    EXPECT_EQ(printed_by([] { print_board(0); }), table(cells)) << icon;
+    EXPECT_EQ(printed_by([] { print_board({}); }), table(cells)) << icon;
   }
 }
 

@@ -34,6 +34,7 @@
 #include "store/fatal_error.h"
 #include "store/file_lock.h"
 #include "store/game_file.h"
+#include "page/log_tail.h"
 #include "store/game_log.h"
 #include "store/game_state.h"
 

@@ -8,5 +8,5 @@ int find_player(std::string_view name);
 int find_icon_owner(int icon);
 
 // True when a name of the roster, the administrator's among them, has the
-// skeleton of `name` (account/text_checks.h): the two would read alike.
+// skeleton of `name` (rules/text_checks.h): the two would read alike.
 bool looks_like_a_roster_name(std::string_view name);

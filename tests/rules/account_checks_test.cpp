@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "account/password.h"
-#include "account/player_lookup.h"
-#include "account/text_checks.h"
+#include "rules/password.h"
+#include "rules/player_lookup.h"
+#include "rules/text_checks.h"
 #include "store/game_state.h"
 #include "store/site_config.h"
 #include "support/cgi_runner.h"

@@ -1,11 +1,11 @@
-#include "account/password.h"
+#include "rules/password.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "account/field_checks.h"
-#include "account/text_checks.h"
+#include "rules/field_checks.h"
+#include "rules/text_checks.h"
 #include "page/messages.h"
 #include "store/game_state.h"
 #include "store/layout.h"

@@ -1,4 +1,4 @@
-#include "request/diagnostic_pages.h"
+#include "page/diagnostic_pages.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
-#include "account/player_lookup.h"
+#include "rules/player_lookup.h"
 
 #include <algorithm>
 
-#include "account/text_checks.h"
+#include "rules/text_checks.h"
 #include "store/game_state.h"
 
 int find_player(std::string_view name) {

@@ -1,9 +1,9 @@
-#include "game/board_rules.h"
+#include "rules/board_rules.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "game/cell_code.h"
+#include "store/cell_code.h"
 #include "store/game_state.h"
 
 const BoardPosition START_POSITIONS[8] = {{6, 6}, {6, 8}, {8, 6}, {8, 8},

@@ -1,4 +1,4 @@
-#include "game/credit_footer.h"
+#include "page/credit_footer.h"
 
 #include <algorithm>
 #include <iterator>

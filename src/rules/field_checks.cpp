@@ -1,4 +1,4 @@
-#include "account/field_checks.h"
+#include "rules/field_checks.h"
 
 #include "store/layout.h"
 

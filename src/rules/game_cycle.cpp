@@ -1,8 +1,8 @@
-#include "game/game_cycle.h"
+#include "rules/game_cycle.h"
 
 #include <string>
 
-#include "game/board_rules.h"
+#include "rules/board_rules.h"
 #include "store/stored_time.h"
 #include "io/time_text.h"
 #include "store/game_log.h"

@@ -1,4 +1,4 @@
-#include "game/game_cycle.h"
+#include "rules/game_cycle.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

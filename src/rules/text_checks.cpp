@@ -1,4 +1,4 @@
-#include "account/text_checks.h"
+#include "rules/text_checks.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "account/password_tries.h"
+#include "rules/password_tries.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "account/password.h"
+#include "rules/password.h"
 #include "io/operator_line.h"
 #include "page/messages.h"
 #include "page/template.h"

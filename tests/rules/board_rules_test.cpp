@@ -1,4 +1,4 @@
-#include "game/board_rules.h"
+#include "rules/board_rules.h"
 
 #include <gtest/gtest.h>
 
