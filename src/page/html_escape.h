@@ -1,6 +1,6 @@
 #pragma once
-// Escaping by context. Both contexts escape the same five characters today;
-// the names say where the text goes.
+// Escaping by context. Both contexts escape the same five characters; the
+// names say where the text goes, so that one can change without the other.
 
 #include <cstddef>
 #include <cstdint>

@@ -47,7 +47,7 @@ bool exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 // so that whatever lies under it is that game's log beyond doubt: the
 // rotations of one game run one at a time, under its data file's lock.
 std::string rotation_name(uint32_t game) { return "bbsd" + decimal_text(game, 4) + "_tmp"; }
-// The name that every game once shared. What lies there may be any game's,
+// A rotation name common to every game. What lies there may be any game's,
 // so it is taken only while it is still linked to this game's log.
 constexpr const char* SHARED_ROTATION_NAME = "bbsd_tmp";
 

@@ -24,7 +24,7 @@ void append_log_unless_last(std::string_view entry, uint32_t game);
 // Runs under the data file's lock. A rotation that a killed request left
 // unfinished is finished first, so that a kill at any step loses no log.
 // The log waits under the game's own "bbsd%04u_tmp" while the archives
-// move; "bbsd_tmp", which all games once shared, is finished only while it
+// move; "bbsd_tmp", a name common to every game, is finished only while it
 // is still linked to this game's log. A rotation that cannot begin (the
 // link fails for want of room, or for any reason but a filesystem without
 // hard links, where a rename stands in) ends through

@@ -58,7 +58,7 @@ constexpr std::size_t LAST_TURN = 140;
 constexpr std::size_t NEXT_TURN = 144;
 constexpr std::size_t MINES_LEFT = 148;
 constexpr std::size_t MINES_BURIED = 152;
-// The record's last eight bytes, once reserved.
+// The record's last eight bytes, free in the record's first layout.
 // When the player's last password reminder was mailed; zero in older
 // files, which reads as never.
 constexpr std::size_t REMINDER_SENT = 156;
