@@ -20,6 +20,7 @@
 #include <ctime>
 #include <string>
 
+#include "game/move_log.h"
 #include "rules/password.h"
 #include "store/game_state.h"
 #include "store/layout.h"
@@ -27,10 +28,6 @@
 namespace {
 
 constexpr const char* PLAYER_WORD = "\xA5\xD7\xA5\xEC\xA5\xA4\xA5\xE4\xA1\xBC";  // プレイヤー
-constexpr const char* CAPTURE_WORD = "\xC3\xA5\xBC\xE8";                          // 奪取
-constexpr const char* LAY_MINE_WORDS = "\xC3\xCF\xCD\xEB\xA4\xF2\xC0\xDF\xC3\xD6";  // 地雷を設置
-constexpr const char* OPEN_QUOTE = "\xA1\xD6";                                    // 「
-constexpr const char* CLOSE_QUOTE = "\xA1\xD7";                                   // 」
 // よろしく, がんばります, 角を取ります, 地雷に注意
 constexpr const char* COMMENTS[] = {
     "\xA4\xE8\xA4\xED\xA4\xB7\xA4\xAF",
@@ -140,14 +137,20 @@ void write_log(int entries, int32_t now, int players) {
     const char* comment = COMMENTS[i % COMMENT_COUNT];
     char host[48];
     std::snprintf(host, sizeof host, "p%d-ipad%02d.tokyo.example.ne.jp", 1000 + i % 977, i % 61);
-    const char* name = player_table[slot].name;
-    if (i % 10 == 9)
-      std::fprintf(f, "\n%s %s host : %s\n%s%s%s%s\n", stamp, LAY_MINE_WORDS, host, name,
-                   OPEN_QUOTE, comment, CLOSE_QUOTE);
-    else
-      std::fprintf(f, "\n%s x:%02u y:%02u %s:%02d  host : %s\n%s%s%s%s\n", stamp, 1 + i % 15,
-                   1 + i * 7 % 15, CAPTURE_WORD, i % 4, host, name, OPEN_QUOTE, comment,
-                   CLOSE_QUOTE);
+    MoveLogContext m;
+    m.time = stamp;
+    m.x = static_cast<unsigned>(1 + i % 15);
+    m.y = static_cast<unsigned>(1 + i * 7 % 15);
+    m.host = host;
+    m.mover = player_table[slot].name;
+    m.comment = comment;
+    std::string entry = i % 10 == 9 ? move_entry(MoveEvent::lay_mine, m)
+                                    : move_entry(MoveEvent::claim, m, {i % 4, {}});
+    entry += '\n';
+    if (std::fwrite(entry.data(), 1, entry.size(), f) != entry.size()) {
+      std::perror("bbsd0001.log");
+      std::exit(1);
+    }
   }
   if (std::fclose(f) != 0) {
     std::perror("bbsd0001.log");

@@ -23,6 +23,7 @@
 #include "game/move_log.h"
 #include "store/game_state.h"
 #include "store/layout.h"
+#include "store/log_format.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ constexpr int PLAYERS = 12;
 constexpr int RANGE = 2;
 constexpr const char* PLAYER_WORD = "\xA5\xD7\xA5\xEC\xA5\xA4\xA5\xE4\xA1\xBC";  // プレイヤー
 constexpr const char* COMMENT = "\xA4\xE8\xA4\xED\xA4\xB7\xA4\xAF";              // よろしく
-constexpr const char* RULE = "---------------------------------";
 
 struct Game {
   std::string log;
@@ -107,10 +107,10 @@ std::string play(int entries, unsigned seed) {
   g.rng.seed(seed);
   clear_board();
   recount_scores();
-  add(g, std::string(RULE) + "\n2026/12/01(Tue) 21:00 \xa5\xb2\xa1\xbc\xa5\xe0\xb3\xab\xbb\xcf\n" + RULE);
+  add(g, log_format::start_entry("2026/12/01(Tue) 21:00"));
   for (int n = 1; n < entries;) {
     if (board_full()) {
-      add(g, "\n\xa5\xb2\xa1\xbc\xa5\xe0\xbd\xaa\xce\xbb\xa1\xa3");  // ゲーム終了。
+      add(g, std::string(log_format::END_ENTRY));
       break;
     }
     if (move(g, 1 + static_cast<int>(g.rng() % PLAYERS))) ++n;

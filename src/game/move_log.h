@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/log_format.h"  // MoveEvent
+
 constexpr std::size_t LOG_HOST_MAX = 255;
 
 // The host text comes from request headers and the game page prints the log
@@ -25,16 +27,6 @@ struct MoveLogContext {
 
 // Reads the client's host; x and y are the on-board cell counted from 0.
 MoveLogContext move_log_context(int64_t now, int x, int y, int slot, std::string_view comment);
-
-// The events of a move that the log records.
-enum class MoveEvent {
-  claim,            // a cell taken, with the count of cells it captured
-  claim_own_mine,   // a claim onto the mover's own mine
-  claim_mine,       // a claim onto another's mine, with its owner's name
-  lay_mine,
-  lay_on_own_mine,  // a mine laid onto the mover's own mine
-  lay_on_mine,      // a mine laid onto another's mine, with its owner's name
-};
 
 // What an event adds to the entry: the cells a claim captured, or the name
 // of the player whose mine went off.

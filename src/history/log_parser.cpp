@@ -1,32 +1,19 @@
 #include "history/log_entry.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "store/layout.h"
+#include "store/log_format.h"
 
 namespace {
 
-// The entries' fixed words, EUC-JP, as the game writes them.
-constexpr std::string_view RULE = "---------------------------------";  // 33 hyphens
-constexpr std::string_view START_WORDS = " \xa5\xb2\xa1\xbc\xa5\xe0\xb3\xab\xbb\xcf";  // " ゲーム開始"
-constexpr std::string_view END_LINE = "\xa5\xb2\xa1\xbc\xa5\xe0\xbd\xaa\xce\xbb\xa1\xa3";  // ゲーム終了。
-constexpr std::string_view HOST = " host : ";
-constexpr std::string_view CLAIM_WORD = "\xc3\xa5\xbc\xe8:";  // 奪取:
-constexpr std::string_view OWN_MINE_WORD = "\xbc\xab\xc7\xfa ";  // 自爆 (and the second blank)
-constexpr std::string_view MINE_STEP = "\xa4\xce\xc3\xcf\xcd\xeb\xa4\xf2\xc6\xa7\xa4\xe0";  // の地雷を踏む
-constexpr std::string_view LAY_WORD = "\xc3\xcf\xcd\xeb\xa4\xf2\xc0\xdf\xc3\xd6";  // 地雷を設置
-// 自分の地雷で自爆
-constexpr std::string_view LAY_OWN_WORD =
-    "\xbc\xab\xca\xac\xa4\xce\xc3\xcf\xcd\xeb\xa4\xc7\xbc\xab\xc7\xfa";
-// 地雷を設置しようとして逆に
-constexpr std::string_view LAY_ON_WORD =
-    "\xc3\xcf\xcd\xeb\xa4\xf2\xc0\xdf\xc3\xd6\xa4\xb7\xa4\xe8\xa4\xa6\xa4\xc8\xa4\xb7\xa4\xc6"
-    "\xb5\xd5\xa4\xcb";
-constexpr std::string_view OPEN_QUOTE = "\xa1\xd6";   // 「
-constexpr std::string_view CLOSE_QUOTE = "\xa1\xd7";  // 」
-constexpr std::size_t MOVE_TIME_SIZE = 11;            // "%m/%d %H:%M"
+using log_format::CLOSE_QUOTE;
+using log_format::HOST_MARK;
+using log_format::MOVE_TIME_SIZE;
+using log_format::OPEN_QUOTE;
 
 // Bytes of the EUC-JP character that starts with `lead`.
 std::size_t char_size(unsigned char lead) {
@@ -98,45 +85,90 @@ bool coordinate(std::string_view s, std::size_t at, int& zero_based) {
   return true;
 }
 
-// "x:XX y:YY ": a move's cell, in the fixed places the game prints it.
+// CELL_X "XX" CELL_Y "YY" " ": a move's cell, in the fixed places the game
+// prints it.
 bool take_cell(std::string_view& s, int& x, int& y) {
-  constexpr std::size_t CELL_TEXT_SIZE = 10;
-  if (s.size() < CELL_TEXT_SIZE || s[0] != 'x' || s[1] != ':' || s[4] != ' ' || s[5] != 'y' ||
-      s[6] != ':' || s[9] != ' ' || !coordinate(s, 2, x) || !coordinate(s, 7, y))
+  using log_format::CELL_X, log_format::CELL_Y;
+  constexpr std::size_t DIGITS = log_format::NUMBER_DIGITS;
+  constexpr std::size_t Y_AT = CELL_X.size() + DIGITS;
+  constexpr std::size_t CELL_TEXT_SIZE = Y_AT + CELL_Y.size() + DIGITS + 1;
+  if (s.size() < CELL_TEXT_SIZE || !s.starts_with(CELL_X) || s.compare(Y_AT, CELL_Y.size(), CELL_Y) != 0 ||
+      s[CELL_TEXT_SIZE - 1] != ' ' || !coordinate(s, CELL_X.size(), x) ||
+      !coordinate(s, Y_AT + CELL_Y.size(), y))
     return false;
   s.remove_prefix(CELL_TEXT_SIZE);
   return true;
 }
 
-// The mine owner's name before "の地雷を踏む host : ".
-bool take_owner(std::string_view s, LogEntry& e) {
-  static const std::string tail = std::string(MINE_STEP) + std::string(HOST);
-  std::size_t at = find_aligned(s, tail);
-  if (at == 0 || at == std::string_view::npos) return false;
-  e.owner = s.substr(0, at);
-  return true;
+// The entry kinds of the moves, by event.
+EntryKind entry_kind(MoveEvent event) {
+  switch (event) {
+    case MoveEvent::claim: return EntryKind::claim;
+    case MoveEvent::claim_own_mine: return EntryKind::claim_own_mine;
+    case MoveEvent::claim_mine: return EntryKind::claim_mine;
+    case MoveEvent::lay_mine: return EntryKind::lay_mine;
+    case MoveEvent::lay_on_own_mine: return EntryKind::lay_on_own_mine;
+    case MoveEvent::lay_on_mine: return EntryKind::lay_on_mine;
+  }
+  return EntryKind::damaged;
 }
 
-// What a move's first line says after its cell.
-bool parse_cell_event(std::string_view s, LogEntry& e) {
-  if (take(s, CLAIM_WORD)) {
-    e.kind = EntryKind::claim;
-    return take_number(s, 2, 3, e.count) && take(s, " ") && take(s, HOST);
+// The largest count a claim's entry shows: a board holds fewer than 1000 cells.
+constexpr std::size_t COUNT_DIGITS_MAX = 3;
+
+// What follows a move's time: its text and, when it opens with a cell, the
+// text after the cell.
+struct AfterTime {
+  std::string_view text, after_cell;
+  bool has_cell;
+  int x, y;
+};
+
+// A blast's trail and HOST_MARK, which end the owner's name.
+template <MoveEvent E>
+struct OwnerTail {
+  static constexpr std::string_view trail = log_format::wording(E).trail;
+  static constexpr auto bytes = [] {
+    std::array<char, trail.size() + HOST_MARK.size()> a{};
+    std::size_t n = 0;
+    for (char c : trail) a[n++] = c;
+    for (char c : HOST_MARK) a[n++] = c;
+    return a;
+  }();
+  static constexpr std::string_view text{bytes.data(), bytes.size()};
+};
+
+// True when the move's words are E's, then HOST_MARK: the entry takes E's
+// kind and what its words name. Each kind's words are known here, so that
+// their comparisons are made in line.
+template <MoveEvent E>
+bool read_as(const AfterTime& t, LogEntry& e) {
+  using log_format::Detail;
+  constexpr const log_format::MoveWording& w = log_format::wording(E);
+  if (w.names_cell && !t.has_cell) return false;
+  std::string_view s = w.names_cell ? t.after_cell : t.text;
+  if (!take(s, w.lead)) return false;
+  int count = 0;
+  std::string_view owner;
+  if constexpr (w.detail == Detail::count) {
+    if (!take_number(s, log_format::NUMBER_DIGITS, COUNT_DIGITS_MAX, count)) return false;
   }
-  if (take(s, OWN_MINE_WORD)) {
-    e.kind = EntryKind::claim_own_mine;
-    return take(s, HOST);
+  if constexpr (w.detail == Detail::owner) {
+    // The owner's name runs to the first trail and HOST_MARK.
+    const std::size_t at = find_aligned(s, OwnerTail<E>::text);
+    if (at == 0 || at == std::string_view::npos) return false;
+    owner = s.substr(0, at);
+    s.remove_prefix(at);
   }
-  if (take(s, LAY_OWN_WORD)) {
-    e.kind = EntryKind::lay_on_own_mine;
-    return take(s, HOST);
+  if (!take(s, w.trail) || !take(s, HOST_MARK)) return false;
+  e.kind = entry_kind(E);
+  e.count = count;
+  e.owner = owner;
+  if (w.names_cell) {
+    e.x = t.x;
+    e.y = t.y;
   }
-  if (take(s, LAY_ON_WORD)) {
-    e.kind = EntryKind::lay_on_mine;
-    return take_owner(s, e);
-  }
-  e.kind = EntryKind::claim_mine;
-  return take_owner(s, e);
+  return true;
 }
 
 }  // namespace
@@ -163,12 +195,15 @@ bool LogParser::parse_move_header(std::string_view text, LogEntry& e) {
       text[MOVE_TIME_SIZE] != ' ')
     return false;
   e.time = text.substr(0, MOVE_TIME_SIZE);
-  std::string_view s = text.substr(MOVE_TIME_SIZE + 1);
-  if (take(s, LAY_WORD)) {
-    e.kind = EntryKind::lay_mine;
-    return take(s, HOST);
-  }
-  return take_cell(s, e.x, e.y) && parse_cell_event(s, e);
+  const std::string_view after_time = text.substr(MOVE_TIME_SIZE + 1);
+  AfterTime t{after_time, after_time, false, -1, -1};
+  t.has_cell = take_cell(t.after_cell, t.x, t.y);
+  // The first kind whose words read through to HOST_MARK is the move's.
+  // claim_mine's open with the owner's name, which may be any text, even
+  // another kind's words: it is tried last.
+  return read_as<MoveEvent::claim>(t, e) || read_as<MoveEvent::claim_own_mine>(t, e) ||
+         read_as<MoveEvent::lay_mine>(t, e) || read_as<MoveEvent::lay_on_own_mine>(t, e) ||
+         read_as<MoveEvent::lay_on_mine>(t, e) || read_as<MoveEvent::claim_mine>(t, e);
 }
 
 void LogParser::emit(LogEntry& e) {
@@ -190,14 +225,14 @@ void LogParser::line(std::string_view text) {
     case Expect::entry:
       if (text.empty()) {
         expect_ = Expect::move_or_end;
-      } else if (text == RULE) {
+      } else if (text == log_format::RULE) {
         expect_ = Expect::start_time;
       } else {
         damage(DamageKind::foreign_line);
       }
       return;
     case Expect::move_or_end:
-      if (text == END_LINE) {
+      if (text == log_format::END_WORDS) {
         e.kind = EntryKind::end;
         expect_ = Expect::entry;
         emit(e);
@@ -221,16 +256,16 @@ void LogParser::line(std::string_view text) {
       emit(e);
       return;
     case Expect::start_time:
-      if (text.size() <= START_WORDS.size() ||
-          text.substr(text.size() - START_WORDS.size()) != START_WORDS) {
+      if (text.size() <= log_format::START_WORDS.size() ||
+          text.substr(text.size() - log_format::START_WORDS.size()) != log_format::START_WORDS) {
         damage(DamageKind::foreign_line);
         return;
       }
-      held_.assign(text.substr(0, text.size() - START_WORDS.size()));
+      held_.assign(text.substr(0, text.size() - log_format::START_WORDS.size()));
       expect_ = Expect::start_rule;
       return;
     case Expect::start_rule:
-      if (text != RULE) {
+      if (text != log_format::RULE) {
         damage(DamageKind::foreign_line);
         return;
       }

@@ -3,8 +3,8 @@
 // the result and error pages, the game page's schedule notes, the stand-in
 // for a missing comment and the reminder mail. Kept in page/, which every
 // folder that builds pages (rules/, game/, account/) stands on.
-// The game log's entry formats stay beside their writer (game/move_log.cpp,
-// rules/game_cycle.cpp), the ranking's column heads in its table.
+// The game log's entry wording lies in store/log_format.h, which the
+// history's parser shares; the ranking's column heads lie in its table.
 // Each is written in escapes, so that the bytes do not depend on how the
 // compiler reads the source; the comment shows the text.
 

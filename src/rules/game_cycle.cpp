@@ -7,15 +7,12 @@
 #include "io/time_text.h"
 #include "store/game_log.h"
 #include "store/game_state.h"
+#include "store/log_format.h"
 
 namespace {
 
 // The settings never allow a shorter period; a damaged file may hold 0 or less.
 constexpr int64_t MIN_RESTART_SECONDS = 60;
-
-constexpr const char* START_RULE = "---------------------------------";
-constexpr const char* START_WORDS = " \xa5\xb2\xa1\xbc\xa5\xe0\xb3\xab\xbb\xcf";  // " ゲーム開始"
-constexpr const char* END_ENTRY = "\n\xa5\xb2\xa1\xbc\xa5\xe0\xbd\xaa\xce\xbb\xa1\xa3";  // "\nゲーム終了。"
 
 void clear_player(PlayerRecord& p) {
   // The comment and the stored reminder and password times stay;
@@ -44,10 +41,7 @@ void start_game(uint32_t game, int64_t now) {
   game_header.player_count = 0;
   game_header.last_update = to_stored_time(now);
   // The entry names the start of the game being prepared, not the present.
-  std::string entry = START_RULE;
-  entry.append("\n").append(local_time_text(game_header.next_start, DATE_MINUTES));
-  entry.append(START_WORDS).append("\n").append(START_RULE);
-  start_new_log(entry, game);
+  start_new_log(log_format::start_entry(local_time_text(game_header.next_start, DATE_MINUTES)), game);
 }
 
 void end_game(uint32_t game, int64_t now) {
@@ -59,5 +53,5 @@ void end_game(uint32_t game, int64_t now) {
   game_header.last_update = to_stored_time(start + game_header.end_seconds);
   // No log ends with an end entry when a game ends, but where a request
   // that ended it was killed before its save.
-  append_log_unless_last(END_ENTRY, game);
+  append_log_unless_last(log_format::END_ENTRY, game);
 }

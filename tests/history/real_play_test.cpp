@@ -50,10 +50,15 @@ class RealPlay : public HistorySite, public ::testing::WithParamInterface<int> {
   }
 
   void add_players(int count, int game_index) {
-    load();
     static const char8_t* const NAMES[] = {u8"太郎", u8"花子", u8"A&B", u8"次郎", u8"\"q\"", u8"ゆき"};
-    for (int i = 0; i < count; ++i) {
-      std::string name = euc(NAMES[i]) + std::to_string(game_index);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(euc(NAMES[i]) + std::to_string(game_index));
+    add_named_players(names);
+  }
+
+  void add_named_players(const std::vector<std::string>& names) {
+    load();
+    for (const std::string& name : names) {
       int slot = add_player(name);
       player_table[slot].mines_left = 4;
     }
@@ -74,12 +79,18 @@ class RealPlay : public HistorySite, public ::testing::WithParamInterface<int> {
         if (mine ? can_lay_mine(x, y, slot) : can_claim(x, y, slot)) cells.push_back(x * BOARD_SIZE + y);
     if (cells.empty()) return true;
     const int cell = cells[rng() % cells.size()];
+    static const char* const COMMENTS[] = {nullptr, "go", "1&2", ""};
+    return move_at(slot, mine, cell, COMMENTS[rng() % 4], p);
+  }
+
+  // The move of `slot` on `cell` (x * BOARD_SIZE + y), which the rules
+  // allow; false when the game ended with it.
+  bool move_at(int slot, bool mine, int cell, const char* comment, Played& p) {
+    const int players = game_header.player_count;
     for (int s = 1; s <= players; ++s) player_table[s].next_turn = static_cast<int32_t>(std::time(nullptr) - 1);
     save();
-    static const char* const COMMENTS[] = {nullptr, "go", "1&2", ""};
     Move m{"", "secret1", mine ? 1 : 0,
-           std::to_string(cell / BOARD_SIZE + 1), std::to_string(cell % BOARD_SIZE + 1),
-           COMMENTS[rng() % 4]};
+           std::to_string(cell / BOARD_SIZE + 1), std::to_string(cell % BOARD_SIZE + 1), comment};
     m.name = std::string(field_text(player_table[slot].name));
     const std::string page = play(m);
     const std::string kind = page.substr(0, page.find('\n'));
@@ -212,6 +223,44 @@ TEST_P(RealPlay, EveryRandomGameReplaysToItsLoggedCountsAndTheStoredBoard) {
     EXPECT_NE(list.find("game=" + std::to_string(which)), std::string::npos);
     EXPECT_NE(list.find("<dd>" + moves + "</dd>"), std::string::npos) << which;
   }
+}
+
+// Players whose names open with the words of another kind of entry: the
+// blasts on their mines are logged with the name first, and replay as
+// blasts on their mines.
+TEST_P(RealPlay, OwnersNamedWithAnEntrysWordsReplayAsOwners) {
+  const std::vector<std::string> names = {euc(u8"自爆 太郎"), euc(u8"奪取:12"), euc(u8"自分の地雷で自爆"),
+                                          euc(u8"地雷を設置")};
+  const int players = static_cast<int>(names.size());
+  std::mt19937 rng(static_cast<unsigned>(77 + GetParam()));
+  start_next_game(GetParam());
+  add_named_players(names);
+  Played p;
+  // Each lays a mine where the next player then claims, after claims that
+  // give them both cells near it.
+  for (int owner = 1; owner <= players; ++owner) {
+    const int mover = owner % players + 1;
+    int cell = -1;
+    for (int tries = 0; tries < 100 && cell < 0; ++tries) {
+      ASSERT_TRUE(random_move(rng, p, false));
+      for (int c = 0; c < BOARD_CELLS && cell < 0; ++c)
+        if (can_lay_mine(c / BOARD_SIZE, c % BOARD_SIZE, owner) &&
+            can_claim(c / BOARD_SIZE, c % BOARD_SIZE, mover))
+          cell = c;
+    }
+    ASSERT_GE(cell, 0) << "no cell for the mine of " << owner;
+    ASSERT_TRUE(move_at(owner, true, cell, "m", p));
+    load();
+    ASSERT_TRUE(move_at(mover, false, cell, "oops", p));
+  }
+  force_end();
+  const std::string log = site.read_file("bbsd0001.log");
+  for (const std::string& name : names)
+    EXPECT_NE(log.find(" " + name + euc(u8"の地雷を踏む")), std::string::npos) << "no blast on the mine of " << name;
+  const std::string page = replay_page(0);
+  EXPECT_NE(page.find(H_CHECK_BOARD_OK), std::string::npos);
+  EXPECT_EQ(listed_captures(page), p.captures);
+  expect_current_board(page);
 }
 
 INSTANTIATE_TEST_SUITE_P(BlastRanges, RealPlay, ::testing::Values(1, 2, 3));
