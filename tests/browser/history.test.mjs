@@ -29,6 +29,9 @@ const MOVES = [
   [A, 1, 6, 6], [A, 1, 6, 6],  // A lays on A's own mine
 ];
 const LAST = MOVES.length + 1;
+// Steps are the log's entries, the start among them; moves are counted
+// without it, so step n is move n - 1.
+const stepHead = (n) => (n === 1 ? "" : `${n - 1}手目 / `) + `全${MOVES.length}手`;
 
 let server, base, browser, served = false;
 const DESK = { viewport: { width: 1100, height: 800 } };
@@ -67,7 +70,7 @@ const stepText = (page) => page.locator("#step-text").innerText();
 const cellImage = (page, x, y) => page.locator(`#c${(x - 1) * 15 + (y - 1)}`).getAttribute("src");
 
 async function expectStep(page, n) {
-  await assert.doesNotReject(page.waitForFunction((n) => document.querySelector("#step-text").textContent.startsWith(`${n}手目`), n));
+  await assert.doesNotReject(page.waitForFunction((head) => document.querySelector("#step-text").textContent.startsWith(head), stepHead(n)));
   assert.equal(new URL(page.url()).searchParams.get("move"), String(n));
   assert.equal(await page.locator("#step-live").innerText(), await stepText(page));
   assert.equal(await page.locator('#moves a[aria-current="step"]').getAttribute("href"), `history.cgi?log=1&game=0&move=${n}`);
@@ -118,7 +121,7 @@ test("the history of a game played in the browser", async (t) => {
 
   await t.test("the replay opens on the last step and steps by its links", async () => {
     await page.getByRole("link", { name: "この対局を再生する" }).click();
-    assert.match(await stepText(page), new RegExp(`^${LAST}手目 / 全${LAST}手`));
+    assert.ok((await stepText(page)).startsWith(`${stepHead(LAST)}: `), await stepText(page));
     assert.match(await page.locator(".check").first().innerText(), /規則どおり/);
     await page.getByRole("link", { name: "最初" }).click();
     await expectStep(page, 1);
@@ -155,11 +158,11 @@ test("the history of a game played in the browser", async (t) => {
       const fresh = await browser.newContext({ ...DESK, javaScriptEnabled });
       const other = await fresh.newPage();
       await other.goto(address);
-      assert.match(await stepText(other), /^5手目/);
+      assert.match(await stepText(other), /^4手目/);
       assert.equal(await cellImage(other, 9, 9), "gifs/02.gif");
       await other.getByRole("link", { name: "次の手" }).click();
       await other.waitForURL(/move=6/);
-      assert.match(await stepText(other), /^6手目/);
+      assert.match(await stepText(other), /^5手目/);
       await fresh.close();
     }
   });
