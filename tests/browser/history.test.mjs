@@ -211,5 +211,28 @@ test("the history of a game played in the browser", async (t) => {
     await shot(p, "history-03-phone");
     await phone.close();
   });
+
+  await t.test("a mine laid on a crater shows empty at the last step, as the game page shows it", async () => {
+    // B's blast left a crater at (8,8) beside A's cell (9,9); A lays a mine there.
+    await page.goto(`${base}/game.cgi?log=1`);
+    await page.getByLabel("名前", { exact: true }).fill(A.name);
+    await page.getByLabel("パスワード", { exact: true }).fill(A.pass);
+    await page.getByLabel("地雷を埋める").check();
+    await page.getByLabel(/^列/).fill("8");
+    await page.getByLabel(/^行/).fill("8");
+    await Promise.all([page.waitForURL("**/game.cgi"), page.getByRole("button", { name: "送信" }).click()]);
+    const end = LAST + 1;
+    await page.goto(`${base}/history.cgi?log=1&game=0&move=${end - 1}`);
+    assert.equal(await cellImage(page, 8, 8), "gifs/-2.gif", "the crater before the mine");
+    await page.locator("body").press("End");
+    await page.waitForURL(new RegExp(`move=${end}$`));
+    assert.equal(await cellImage(page, 8, 8), "gifs/00.gif", "the script's last step");
+    assert.match(await page.locator("#c" + (7 * 15 + 7)).getAttribute("alt"), /空き$/);
+    await page.locator("body").press("ArrowLeft");
+    await page.waitForURL(new RegExp(`move=${end - 1}$`));
+    assert.equal(await cellImage(page, 8, 8), "gifs/-2.gif");
+    await page.goto(`${base}/history.cgi?log=1&game=0`);
+    assert.equal(await cellImage(page, 8, 8), "gifs/00.gif", "the page's last step");
+  });
   await context.close();
 });
