@@ -31,12 +31,13 @@
     for (var i = 0; i < CELLS; i++) this.codes.push(0);
     this.step = 0;
     this.where = cells.map(function (img) { return img.alt.split(" ")[0]; });
-    // The start and the end (kind 2) are steps but no moves.
-    this.moveNumbers = [];
+    // The start and the end (kind 2) are steps but no moves: movesUpTo[k]
+    // counts the moves of steps 1 to k + 1.
+    this.movesUpTo = [];
     this.moves = 0;
     for (var k = 0; k < data.last; k++) {
       if (data.steps[k][1] !== 2) this.moves++;
-      this.moveNumbers.push(data.steps[k][1] !== 2 ? this.moves : 0);
+      this.movesUpTo.push(this.moves);
     }
     this.hidden = {};
     (data.hidden || []).forEach(function (c) { this.hidden[c] = true; }, this);
@@ -123,7 +124,7 @@
     });
     var range = byId("step-range"), number = byId("step-number");
     if (range) range.value = String(this.step);
-    if (number) number.textContent = String(this.step);
+    if (number) number.textContent = String(this.movesUpTo[this.step - 1]);
   };
 
   // The move list marks the step and keeps it in view inside its own box.
@@ -158,8 +159,9 @@
     this.drawBoard();
     this.drawStandings();
     this.drawControls();
-    var number = this.moveNumbers[this.step - 1];
-    var head = (number ? number + "\u624b\u76ee / " : "") + "\u5168" + this.moves + "\u624b: ", link = this.drawMoves();
+    var isMove = this.data.steps[this.step - 1][1] !== 2;
+    var head = (isMove ? this.movesUpTo[this.step - 1] + "\u624b\u76ee / " : "") + "\u5168" + this.moves + "\u624b: ";
+    var link = this.drawMoves();
     setStepText(byId("step-text"), head, link);
     setStepText(byId("step-live"), head, link);  // announced once for each change
     if (history.replaceState) history.replaceState(null, "", this.address(this.step));

@@ -309,7 +309,7 @@ void print_nav(const ReplayView& v) {
   out("\" value=\"");
   out_decimal(v.step);
   out("\"> <output id=\"step-number\" for=\"step-range\">");
-  out_decimal(v.step);
+  out_decimal(static_cast<long long>(v.step_move));  // counted as the step text counts
   out("</output> <button type=\"submit\">");
   out(H_NAV_GO);
   out("</button>\n</form>\n");

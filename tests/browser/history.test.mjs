@@ -72,6 +72,7 @@ const cellImage = (page, x, y) => page.locator(`#c${(x - 1) * 15 + (y - 1)}`).ge
 async function expectStep(page, n) {
   await assert.doesNotReject(page.waitForFunction((head) => document.querySelector("#step-text").textContent.startsWith(head), stepHead(n)));
   assert.equal(new URL(page.url()).searchParams.get("move"), String(n));
+  assert.equal(await page.locator("#step-number").innerText(), String(n - 1), "the slider's move, counted as the text counts");
   assert.equal(await page.locator("#step-live").innerText(), await stepText(page));
   assert.equal(await page.locator('#moves a[aria-current="step"]').getAttribute("href"), `history.cgi?log=1&game=0&move=${n}`);
 }

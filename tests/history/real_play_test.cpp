@@ -303,6 +303,9 @@ TEST_P(RealPlay, EveryRandomGameReplaysToItsLoggedCountsAndTheStoredBoard) {
     EXPECT_NE(page.find(std::string(H_STEP_ALL) + std::to_string(p.moves) + H_MOVES_UNIT + ": "), std::string::npos)
         << "game " << g;
     EXPECT_EQ(script_moves(st), p.moves) << "game " << g;
+    EXPECT_NE(page.find("<output id=\"step-number\" for=\"step-range\">" + std::to_string(p.moves) + "</output>"),
+              std::string::npos)
+        << "game " << g;
     // The end entry, the last step, names the winners, as the move list's item does.
     const std::size_t step_text = page.find("<p id=\"step-text\"");
     const std::string shown_step = page.substr(step_text, page.find("</p>", step_text) - step_text);
