@@ -317,12 +317,14 @@ void print_nav(const ReplayView& v) {
 
 // The second pass: the list of the steps that replayed, each a link.
 void print_moves(const ReplayView& v) {
-  out("<ol id=\"moves\" class=\"moves\">\n");
+  // Numbered as the step text counts: the start is 0 and, as the end, shows no number.
+  out("<ol id=\"moves\" class=\"moves\" start=\"0\">\n");
   LogParser parser([&](const LogEntry& e) {
     if (e.number > v.last_good) return;
     out("<li id=\"m");
     out_decimal(static_cast<long long>(e.number));
-    out("\"><a href=\"");
+    out(is_move(e.kind) ? "\"" : "\" class=\"no-move\"");
+    out("><a href=\"");
     print_replay_link(v.game, v.which, static_cast<long long>(e.number));
     out("\"");
     if (static_cast<long long>(e.number) == v.step) out(" aria-current=\"step\"");

@@ -303,6 +303,13 @@ TEST_P(RealPlay, EveryRandomGameReplaysToItsLoggedCountsAndTheStoredBoard) {
     EXPECT_NE(page.find(std::string(H_STEP_ALL) + std::to_string(p.moves) + H_MOVES_UNIT + ": "), std::string::npos)
         << "game " << g;
     EXPECT_EQ(script_moves(st), p.moves) << "game " << g;
+    // The move list numbers the moves alone, from 1: it starts at 0 with the
+    // start, and neither the start nor the end shows its number.
+    EXPECT_NE(page.find("<ol id=\"moves\" class=\"moves\" start=\"0\">\n<li id=\"m1\" class=\"no-move\">"),
+              std::string::npos);
+    EXPECT_NE(page.find("<li id=\"m2\"><a"), std::string::npos);
+    EXPECT_NE(page.find("<li id=\"m" + std::to_string(p.moves + 2) + "\" class=\"no-move\">"), std::string::npos)
+        << "the end entry of game " << g;
     EXPECT_NE(page.find("<output id=\"step-number\" for=\"step-range\">" + std::to_string(p.moves) + "</output>"),
               std::string::npos)
         << "game " << g;
