@@ -201,6 +201,6 @@ mv "$work/requests.cases.floors" "$work/requests.cases"
   for n in 100 1000 10000; do view_case "game_page_log$n" "$(log_site "$n")"; done
   for copies in 0 1 10 40; do view_case "game_page_rules$copies" "$(template_site "$copies")"; done
   for n in 200 2000 20000; do
-    history_case "history_replay_log$n" "$(history_log_site "$n")" "log=1&game=0" "全${n}手"
+    history_case "history_replay_log$n" "$(history_log_site "$n")" "log=1&game=0" "全$((n - 1))手"
   done
 } | euc >"$work/growth.cases"

@@ -31,6 +31,16 @@
     for (var i = 0; i < CELLS; i++) this.codes.push(0);
     this.step = 0;
     this.where = cells.map(function (img) { return img.alt.split(" ")[0]; });
+    // The start and the end (kind 2) are steps but no moves: movesUpTo[k]
+    // counts the moves of steps 1 to k + 1.
+    this.movesUpTo = [];
+    this.moves = 0;
+    for (var k = 0; k < data.last; k++) {
+      if (data.steps[k][1] !== 2) this.moves++;
+      this.movesUpTo.push(this.moves);
+    }
+    this.hidden = {};
+    (data.hidden || []).forEach(function (c) { this.hidden[c] = true; }, this);
     this.moveTo(data.step);
   }
 
@@ -57,10 +67,12 @@
 
   Replay.prototype.drawBoard = function () {
     var st = this.data.steps[this.step - 1], marks = {};
-    for (var j = 2; j + 2 < st.length; j += 3) marks[st[j]] = st[1] ? "blasted" : "captured";
+    for (var j = 2; j + 2 < st.length; j += 3) marks[st[j]] = st[1] === 1 ? "blasted" : "captured";
     if (st[0] >= 0) marks[st[0]] = "last";
+    // The last step draws the cells that hide a mine as the game page does.
+    var last = this.step === this.data.last;
     for (var i = 0; i < CELLS; i++) {
-      var img = this.cells[i], code = this.codes[i];
+      var img = this.cells[i], code = last && this.hidden[i] ? 0 : this.codes[i];
       var src = "gifs/" + this.image(code) + ".gif";
       if (img.getAttribute("src") !== src) img.setAttribute("src", src);
       img.alt = this.where[i] + " " + this.word(code);
@@ -112,7 +124,7 @@
     });
     var range = byId("step-range"), number = byId("step-number");
     if (range) range.value = String(this.step);
-    if (number) number.textContent = String(this.step);
+    if (number) number.textContent = String(this.movesUpTo[this.step - 1]);
   };
 
   // The move list marks the step and keeps it in view inside its own box.
@@ -147,7 +159,9 @@
     this.drawBoard();
     this.drawStandings();
     this.drawControls();
-    var head = this.step + "\u624b\u76ee / \u5168" + this.data.last + "\u624b: ", link = this.drawMoves();
+    var isMove = this.data.steps[this.step - 1][1] !== 2;
+    var head = (isMove ? this.movesUpTo[this.step - 1] + "\u624b\u76ee / " : "") + "\u5168" + this.moves + "\u624b: ";
+    var link = this.drawMoves();
     setStepText(byId("step-text"), head, link);
     setStepText(byId("step-live"), head, link);  // announced once for each change
     if (history.replaceState) history.replaceState(null, "", this.address(this.step));

@@ -18,6 +18,7 @@ StoreError open_game_snapshot(uint32_t game, GameSnapshot& s) {
     s.icons.push_back(player_table[slot].icon);
   }
   s.mine_range = game_header.mine_range;
+  s.start_time = game_header.start_time;
   reset_game_state();  // nothing of the players stays in memory
   return {};
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The game's data file as the history needs it: opened for reading under its
-// shared lock and copied out (board, names, icons, blast range) before a
+// shared lock and copied out (board, names, icons, blast range, start) before a
 // replay takes over the process-wide state. Passwords and mail addresses
 // are loaded with the file and never copied. The lock is held only while
 // the page opens the logs it reads (game_logs.h), so that they match the
@@ -20,6 +20,7 @@ struct GameSnapshot {
   std::vector<std::string> names;  // slots 1..player_count
   std::vector<int> icons;          // the same slots' icons
   int mine_range = 1;
+  int64_t start_time = 0;  // the game's start as the administrator left it
 };
 
 // Opens the data file under its shared lock and loads it (store/game_file.h),

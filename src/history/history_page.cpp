@@ -235,6 +235,13 @@ void print_fault_text(const ReplayStop& stop) {
   }
 }
 
+void print_winners(const std::vector<std::string>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out(H_WINNER_SEPARATOR);
+    print_isolated_text(names[i]);
+  }
+}
+
 std::vector<Standing> standings(const std::vector<std::string>& names, const std::vector<int>& icons,
                                 const std::vector<int>& cells) {
   std::vector<Standing> s;

@@ -57,6 +57,8 @@ void print_entry_text(const LogEntry& e);
 // The note of an entry whose mover line reads more than one way: the names
 // each way gives.
 void print_readings_note(const std::vector<std::string>& names);
+// The winners' names, each isolated, one after another.
+void print_winners(const std::vector<std::string>& names);
 // Why the replay stopped, and at which entry.
 void print_fault_text(const ReplayStop& stop);
 

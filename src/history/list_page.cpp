@@ -7,6 +7,7 @@
 #include "history/history_messages.h"
 #include "history/history_page.h"
 #include "history/history_request.h"
+#include "io/time_text.h"
 #include "page/output.h"
 #include "page/template.h"
 
@@ -46,7 +47,12 @@ void print_summary(const ListPage& page, int which, const GameSummary& s) {
   out("</h2>\n<dl class=\"times\">\n<dt>");
   out(H_L_START);
   out("</dt><dd>");
-  print_isolated_text(s.start_time);  // the log's own text
+  // The start entry names the start planned when it was written; the
+  // administrator may move the current game's start after it.
+  if (which == 0 && !s.start_time.empty())
+    out_html_txt(local_time_text(page.snapshot->start_time, DATE_MINUTES));
+  else
+    print_isolated_text(s.start_time);  // the log's own text
   out("</dd>\n<dt>");
   out(H_L_END);
   out("</dt><dd>");
@@ -68,7 +74,15 @@ void print_summary(const ListPage& page, int which, const GameSummary& s) {
   out("</dt><dd>");
   out_decimal(static_cast<long long>(s.names.size()));
   out(H_PLAYERS_UNIT);
-  out("</dd>\n</dl>\n");
+  out("</dd>\n");
+  if (!s.winners.empty()) {
+    out("<dt>");
+    out(H_L_WINNER);
+    out("</dt><dd class=\"winner\">");
+    print_winners(s.winners);
+    out("</dd>\n");
+  }
+  out("</dl>\n");
   print_standings(s, icons_for(s.names, *page.snapshot, which == 0));
   if (s.stop.stopped()) {
     out("<p class=\"check bad\">");
@@ -87,9 +101,10 @@ void print_games(const ListPage& page) {
   for (int which = 0; which <= MAX_ARCHIVE; ++which) {
     const LogOpening& opening = page.logs[which];
     if (opening.error) continue;
+    const int range = page.snapshot->mine_range;
     print_summary(page, which,
-                  summarize_game(opening.log, page.snapshot->mine_range,
-                                 which == 0 ? page.snapshot->names : std::vector<std::string>{}));
+                  which == 0 ? summarize_game(opening.log, range, page.snapshot->names)
+                             : summarize_archive(opening.log, range));
     any = true;
   }
   if (!any) {

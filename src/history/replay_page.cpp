@@ -1,5 +1,6 @@
 #include "history/replay_page.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -9,6 +10,7 @@
 #include "store/cell_code.h"
 #include "history/game_logs.h"
 #include "history/game_snapshot.h"
+#include "history/game_summary.h"
 #include "history/history_messages.h"
 #include "history/history_page.h"
 #include "history/replay_script_data.h"
@@ -46,8 +48,19 @@ struct ReplayView {
   std::vector<int> cells;           // each player's cells at the step
   bool board_checked = false;       // the current game's data file was compared
   int differing_cell = -1;
+  int mine_range = 1;               // the range the replay used
+  int current_range = 1;            // the range the administrator set
+  std::size_t moves = 0;            // move entries replayed, neither the start nor the end
+  std::size_t step_move = 0;        // the moves up to the step, itself included
+  std::size_t end_entry = 0;        // the end entry replayed, or 0
+  std::vector<std::string> winners; // at the end entry
+  // Cells that the data file's last board hides a mine in where the replay
+  // has a crater: the last step draws them empty, as the game page does.
+  std::vector<int> hidden;
   GameLog log;
 };
+
+bool is_move(EntryKind k) { return k != EntryKind::start && k != EntryKind::end; }
 
 // The current game's players are known by the data file; an archive's only by its log.
 std::vector<std::string> roster_of(int which, const GameSnapshot& snapshot) {
@@ -56,18 +69,24 @@ std::vector<std::string> roster_of(int which, const GameSnapshot& snapshot) {
 
 // The first pass: the replay to its end, keeping the step to be shown.
 void replay_whole(ReplayView& v, const GameSnapshot& snapshot, std::optional<long long> wanted) {
-  Replay replay(snapshot.mine_range, roster_of(v.which, snapshot));
+  Replay replay(v.mine_range, roster_of(v.which, snapshot));
   LogParser parser([&](const LogEntry& e) {
     if (v.stop.stopped()) return;
     const ReplayStep step = replay.apply(e);
     if (v.stop.note(step, e, replay.readings())) return;
     v.last_good = e.number;
+    if (is_move(e.kind)) ++v.moves;
+    if (e.kind == EntryKind::end) {
+      v.end_entry = e.number;
+      v.winners = winners_of(replay.names(), cells_per_player(replay.board(), replay.names().size()));
+    }
     const bool read_otherwise = replay.reading().mover.size() != e.mover.size() || !replay.readings().empty();
     std::vector<std::string> names;
     for (const NameReading& r : replay.readings()) names.emplace_back(r.mover);
     if (read_otherwise) v.reread[e.number] = {replay.reading().mover.size(), names};
     if (wanted && *wanted != static_cast<long long>(e.number)) return;
     v.step = static_cast<long long>(e.number);
+    v.step_move = v.moves;
     std::memcpy(v.board, replay.board(), sizeof v.board);
     std::memcpy(v.before, replay.previous_board(), sizeof v.before);
     v.entry.keep(replay.as_read(e));
@@ -83,7 +102,32 @@ void replay_whole(ReplayView& v, const GameSnapshot& snapshot, std::optional<lon
     v.board_checked = true;
     v.differing_cell =
         first_differing_cell(snapshot.board, snapshot.names, replay.board(), replay.names());
+    for (int i = 0; i < BOARD_CELLS; ++i)
+      if (is_mine_cell(snapshot.board[i]) && replay.board()[i] == CELL_CRATER) v.hidden.push_back(i);
   }
+}
+
+// The replay under the range the administrator set, or for an archive that
+// does not check out under it, under the range it was played with.
+void replay_in_range(ReplayView& v, const GameSnapshot& snapshot, std::optional<long long> wanted) {
+  v.mine_range = v.current_range = snapshot.mine_range;
+  replay_whole(v, snapshot, wanted);
+  if (v.which == 0 || !range_may_explain(v.stop)) return;
+  const int found = range_played(v.log, snapshot.mine_range, v.stop);
+  if (found == snapshot.mine_range) return;
+  ReplayView again;
+  again.game = v.game;
+  again.which = v.which;
+  again.log = v.log;
+  again.current_range = snapshot.mine_range;
+  again.mine_range = found;
+  v = std::move(again);
+  replay_whole(v, snapshot, wanted);
+}
+
+bool drawn_hidden(const ReplayView& v, int i) {
+  return v.step == static_cast<long long>(v.last_good) &&
+         std::find(v.hidden.begin(), v.hidden.end(), i) != v.hidden.end();
 }
 
 int image_of(const ReplayView& v, int code) {
@@ -117,7 +161,8 @@ const char* cell_mark(const ReplayView& v, int x, int y) {
 // One cell of the replayed board: the step's cell and the cells it changed
 // carry a class.
 void print_replay_cell(const ReplayView& v, int x, int y) {
-  const int code = v.board[x * BOARD_SIZE + y];
+  const int i = x * BOARD_SIZE + y;
+  const int code = drawn_hidden(v, i) ? CELL_EMPTY : v.board[i];
   out("<td><img id=\"c");
   out_decimal(x * BOARD_SIZE + y);
   out("\" src=\"");
@@ -162,23 +207,46 @@ void print_standings_table(const ReplayView& v) {
   out("</tbody>\n</table>\n");
 }
 
+// The end entry names the winners.
+void print_winner_note(const ReplayView& v, std::size_t entry) {
+  if (entry != v.end_entry || v.winners.empty()) return;
+  out(" ");
+  out(H_L_WINNER);
+  out(" ");
+  print_winners(v.winners);
+}
+
+// Moves are counted as the list counts them: the start and the end are
+// steps of the replay but no moves.
 void print_step_text(const ReplayView& v) {
   if (v.step == 0) {
     out(H_NO_ENTRIES);
     return;
   }
-  out_decimal(v.step);
-  out(H_NAV_STEP);
-  out(" / ");
+  if (is_move(v.entry.kind)) {
+    out_decimal(static_cast<long long>(v.step_move));
+    out(H_NAV_STEP);
+    out(" / ");
+  }
   out(H_STEP_ALL);
-  out_decimal(static_cast<long long>(v.last_good));
+  out_decimal(static_cast<long long>(v.moves));
   out(H_MOVES_UNIT);
   out(": ");
   print_entry_text(v.entry.view());
   if (!v.entry_readings.empty()) print_readings_note(v.entry_readings);
+  print_winner_note(v, static_cast<std::size_t>(v.step));
 }
 
 void print_check(const ReplayView& v) {
+  if (v.mine_range != v.current_range) {
+    out("<p class=\"check\">");
+    out(H_RANGE_USED);
+    out_decimal(v.mine_range);
+    out(H_RANGE_USED_END);
+    out_decimal(v.current_range);
+    out(H_RANGE_CLOSE);
+    out("</p>\n");
+  }
   if (v.stop.stopped()) {
     out("<p class=\"check bad\">");
     print_fault_text(v.stop);
@@ -241,7 +309,7 @@ void print_nav(const ReplayView& v) {
   out("\" value=\"");
   out_decimal(v.step);
   out("\"> <output id=\"step-number\" for=\"step-range\">");
-  out_decimal(v.step);
+  out_decimal(static_cast<long long>(v.step_move));  // counted as the step text counts
   out("</output> <button type=\"submit\">");
   out(H_NAV_GO);
   out("</button>\n</form>\n");
@@ -249,12 +317,14 @@ void print_nav(const ReplayView& v) {
 
 // The second pass: the list of the steps that replayed, each a link.
 void print_moves(const ReplayView& v) {
-  out("<ol id=\"moves\" class=\"moves\">\n");
+  // Numbered as the step text counts: the start is 0 and, as the end, shows no number.
+  out("<ol id=\"moves\" class=\"moves\" start=\"0\">\n");
   LogParser parser([&](const LogEntry& e) {
     if (e.number > v.last_good) return;
     out("<li id=\"m");
     out_decimal(static_cast<long long>(e.number));
-    out("\"><a href=\"");
+    out(is_move(e.kind) ? "\"" : "\" class=\"no-move\"");
+    out("><a href=\"");
     print_replay_link(v.game, v.which, static_cast<long long>(e.number));
     out("\"");
     if (static_cast<long long>(e.number) == v.step) out(" aria-current=\"step\"");
@@ -270,6 +340,7 @@ void print_moves(const ReplayView& v) {
       print_entry_text(read);
       if (!reread->second.names.empty()) print_readings_note(reread->second.names);
     }
+    print_winner_note(v, e.number);
     out("</a></li>\n");
   });
   (void)stream_game_log(v.log, parser);
@@ -300,8 +371,8 @@ constexpr ReplayPlaceholder REPLAY_PLACEHOLDERS[] = {
     {"steps",
      [](const ReplayPage& p) {
        const ReplayView& v = *p.view;
-       print_replay_script_data(v.log, p.snapshot->mine_range, roster_of(v.which, *p.snapshot), v.last_good,
-                                v.step, v.names, v.icons);
+       print_replay_script_data(v.log, v.mine_range, roster_of(v.which, *p.snapshot), v.last_good,
+                                v.step, v.names, v.icons, v.hidden);
      }},
 };
 
@@ -318,7 +389,7 @@ void history_replay_page(uint32_t game, int which, std::optional<long long> step
   view.game = game;
   view.which = which;
   view.log = opening.log;
-  replay_whole(view, snapshot, step);
+  replay_in_range(view, snapshot, step);
   if (step && (*step < 1 || *step > static_cast<long long>(view.last_good)))
     history_error_page(404, H_NO_STEP, game);
   const ReplayPage page{&view, &snapshot};

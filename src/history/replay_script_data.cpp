@@ -79,7 +79,8 @@ void print_step(const LogEntry& e, const Replay& replay, bool first) {
   *to++ = '[';
   to = put_small(to, e.x >= 0 ? e.x * BOARD_SIZE + e.y : -1);
   *to++ = ',';
-  *to++ = is_blast(e.kind) ? '1' : '0';
+  // 1 for a blast, 2 for an entry that is no move (the start, the end).
+  *to++ = is_blast(e.kind) ? '1' : e.kind == EntryKind::start || e.kind == EntryKind::end ? '2' : '0';
   const int8_t* before = replay.previous_board();
   const int8_t* after = replay.board();
   // A step changes few cells: eight that stay are passed over at once.
@@ -110,7 +111,8 @@ void print_step(const LogEntry& e, const Replay& replay, bool first) {
 
 void print_replay_script_data(const GameLog& log, int mine_range, std::vector<std::string> roster,
                               std::size_t last_good, long long step,
-                              const std::vector<std::string>& names, const std::vector<int>& icons) {
+                              const std::vector<std::string>& names, const std::vector<int>& icons,
+                              const std::vector<int>& hidden) {
   out("{\"step\":");
   out_decimal(step);
   out(",\"last\":");
@@ -119,6 +121,11 @@ void print_replay_script_data(const GameLog& log, int mine_range, std::vector<st
   for (std::size_t i = 0; i < icons.size(); ++i) {
     if (i > 0) out(",");
     out_decimal(icons[i]);
+  }
+  out("],\"hidden\":[");
+  for (std::size_t i = 0; i < hidden.size(); ++i) {
+    if (i > 0) out(",");
+    out_decimal(hidden[i]);
   }
   out("],\"names\":[");
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -29,6 +29,9 @@ const MOVES = [
   [A, 1, 6, 6], [A, 1, 6, 6],  // A lays on A's own mine
 ];
 const LAST = MOVES.length + 1;
+// Steps are the log's entries, the start among them; moves are counted
+// without it, so step n is move n - 1.
+const stepHead = (n) => (n === 1 ? "" : `${n - 1}手目 / `) + `全${MOVES.length}手`;
 
 let server, base, browser, served = false;
 const DESK = { viewport: { width: 1100, height: 800 } };
@@ -67,8 +70,9 @@ const stepText = (page) => page.locator("#step-text").innerText();
 const cellImage = (page, x, y) => page.locator(`#c${(x - 1) * 15 + (y - 1)}`).getAttribute("src");
 
 async function expectStep(page, n) {
-  await assert.doesNotReject(page.waitForFunction((n) => document.querySelector("#step-text").textContent.startsWith(`${n}手目`), n));
+  await assert.doesNotReject(page.waitForFunction((head) => document.querySelector("#step-text").textContent.startsWith(head), stepHead(n)));
   assert.equal(new URL(page.url()).searchParams.get("move"), String(n));
+  assert.equal(await page.locator("#step-number").innerText(), String(n - 1), "the slider's move, counted as the text counts");
   assert.equal(await page.locator("#step-live").innerText(), await stepText(page));
   assert.equal(await page.locator('#moves a[aria-current="step"]').getAttribute("href"), `history.cgi?log=1&game=0&move=${n}`);
 }
@@ -118,7 +122,7 @@ test("the history of a game played in the browser", async (t) => {
 
   await t.test("the replay opens on the last step and steps by its links", async () => {
     await page.getByRole("link", { name: "この対局を再生する" }).click();
-    assert.match(await stepText(page), new RegExp(`^${LAST}手目 / 全${LAST}手`));
+    assert.ok((await stepText(page)).startsWith(`${stepHead(LAST)}: `), await stepText(page));
     assert.match(await page.locator(".check").first().innerText(), /規則どおり/);
     await page.getByRole("link", { name: "最初" }).click();
     await expectStep(page, 1);
@@ -155,11 +159,11 @@ test("the history of a game played in the browser", async (t) => {
       const fresh = await browser.newContext({ ...DESK, javaScriptEnabled });
       const other = await fresh.newPage();
       await other.goto(address);
-      assert.match(await stepText(other), /^5手目/);
+      assert.match(await stepText(other), /^4手目/);
       assert.equal(await cellImage(other, 9, 9), "gifs/02.gif");
       await other.getByRole("link", { name: "次の手" }).click();
       await other.waitForURL(/move=6/);
-      assert.match(await stepText(other), /^6手目/);
+      assert.match(await stepText(other), /^5手目/);
       await fresh.close();
     }
   });
@@ -207,6 +211,29 @@ test("the history of a game played in the browser", async (t) => {
     await assertAccessible(p, "replay on a phone");
     await shot(p, "history-03-phone");
     await phone.close();
+  });
+
+  await t.test("a mine laid on a crater shows empty at the last step, as the game page shows it", async () => {
+    // B's blast left a crater at (8,8) beside A's cell (9,9); A lays a mine there.
+    await page.goto(`${base}/game.cgi?log=1`);
+    await page.getByLabel("名前", { exact: true }).fill(A.name);
+    await page.getByLabel("パスワード", { exact: true }).fill(A.pass);
+    await page.getByLabel("地雷を埋める").check();
+    await page.getByLabel(/^列/).fill("8");
+    await page.getByLabel(/^行/).fill("8");
+    await Promise.all([page.waitForURL("**/game.cgi"), page.getByRole("button", { name: "送信" }).click()]);
+    const end = LAST + 1;
+    await page.goto(`${base}/history.cgi?log=1&game=0&move=${end - 1}`);
+    assert.equal(await cellImage(page, 8, 8), "gifs/-2.gif", "the crater before the mine");
+    await page.locator("body").press("End");
+    await page.waitForURL(new RegExp(`move=${end}$`));
+    assert.equal(await cellImage(page, 8, 8), "gifs/00.gif", "the script's last step");
+    assert.match(await page.locator("#c" + (7 * 15 + 7)).getAttribute("alt"), /空き$/);
+    await page.locator("body").press("ArrowLeft");
+    await page.waitForURL(new RegExp(`move=${end - 1}$`));
+    assert.equal(await cellImage(page, 8, 8), "gifs/-2.gif");
+    await page.goto(`${base}/history.cgi?log=1&game=0`);
+    assert.equal(await cellImage(page, 8, 8), "gifs/00.gif", "the page's last step");
   });
   await context.close();
 });
