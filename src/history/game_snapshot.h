@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "history/page_validator.h"
 #include "store/game_file.h"
 #include "store/game_state.h"
 
@@ -20,6 +21,9 @@ struct GameSnapshot {
   std::vector<std::string> names;  // slots 1..player_count
   std::vector<int> icons;          // the same slots' icons
   int mine_range = 1;
+  // The file's identity and everything of it that a page may show (all but
+  // the players' passwords, mail addresses and reminder times).
+  PageValidator identity;
 };
 
 // Opens the data file under its shared lock and loads it (store/game_file.h),
