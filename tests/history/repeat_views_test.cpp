@@ -223,6 +223,17 @@ TEST_F(RepeatViews, IfModifiedSinceIsAnsweredByTheNewestFileOfThePage) {
   EXPECT_EQ(ask("log=1", {{"HTTP_IF_MODIFIED_SINCE", http_date_text(t + 500)}}).status, "200");
 }
 
+TEST_F(RepeatViews, AFileChangedInTheLastSecondsGivesNoDate) {
+  // A change later in the same second would not show in a date of whole
+  // seconds: such a page has its tag alone.
+  const int64_t t = static_cast<int64_t>(std::time(nullptr));
+  date_files(t);
+  const Answer a = ask("log=1");
+  EXPECT_EQ(a.header("Last-Modified"), "") << a.headers;
+  EXPECT_FALSE(a.header("ETag").empty());
+  EXPECT_EQ(ask("log=1", {{"HTTP_IF_MODIFIED_SINCE", http_date_text(t)}}).status, "200");
+}
+
 TEST_F(RepeatViews, ThreeFormsOfDateAreRead) {
   date_files(784111777);  // Sun, 06 Nov 1994 08:49:37 GMT
   const Answer first = ask("log=1");
@@ -241,7 +252,7 @@ TEST_F(RepeatViews, HeadersThatCannotBeReadAreIgnored) {
   const std::string tag = ask("log=1").header("ETag");
   const std::string later = http_date_text(t + 10);
   const std::vector<std::string> tags = {"", " ", tag.substr(1, tag.size() - 2), tag.substr(0, tag.size() - 1),
-                                         "W/", ",", tag + " junk", "W/" + tag.substr(1), "**"};
+                                         "W/", ",", tag + " junk", tag + " \"x\"", "W/" + tag.substr(1), "**"};
   for (const std::string& bad : tags) {
     const Answer a = ask("log=1", {{"HTTP_IF_NONE_MATCH", bad}});
     EXPECT_EQ(a.status, "200") << "[" << bad << "]";
