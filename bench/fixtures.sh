@@ -86,6 +86,9 @@ history_site() {  # dir entries archives
   mkdir -p "$1"
   cp "$root"/site/h_*.html "$1/"
   "$work/make_history_fixture" "$1" "$2" "$3"
+  # Files of some age, as a site has them: a page's Last-Modified is sent
+  # only once its files have settled, and every run is to send the same bytes.
+  touch -d '1 hour ago' "$1"/*
 }
 history_site "$sites/history" 2000 9
 for n in 200 20000; do history_site "$sites/history_log$n" "$n" 0; done
@@ -132,10 +135,17 @@ EOF
   if [ "$1" = POST ]; then echo "env CONTENT_TYPE=application/x-www-form-urlencoded"; fi
 }
 
-history_case() {  # name site query expected
+history_case() {  # name site query expected [header...]
   printf 'case %s\nprogram %s\ndir %s\n' "$1" "$history_cgi" "$2"
   server_env GET "$3"
   echo "expect $4"
+  local header
+  for header in "${@:5}"; do echo "env $header"; done
+}
+
+# The ETag of a history page, as a browser keeps it for its next request.
+history_tag() {  # site query
+  (cd "$1" && env -i REQUEST_METHOD=GET QUERY_STRING="$2" "$history_cgi" | sed -n 's/^ETag: //p')
 }
 
 view_case() {  # name site
@@ -166,6 +176,11 @@ post_case() {  # name site body expected...
   echo "expect FORM VARIABLES"
   history_case history_list "$sites/history" "log=1" "9つ前の対局"
   history_case history_replay "$sites/history" "log=1&game=0" "最後の盤面はゲームのデータと一致しています"
+  # A repeat view: the browser's copy is current, and no page is sent.
+  history_case history_list_304 "$sites/history" "log=1" "304 Not Modified" \
+    "HTTP_IF_NONE_MATCH=$(history_tag "$sites/history" "log=1")"
+  history_case history_replay_304 "$sites/history" "log=1&game=0" "304 Not Modified" \
+    "HTTP_IF_NONE_MATCH=$(history_tag "$sites/history" "log=1&game=0")"
 } | euc >"$work/requests.cases"
 
 # After each request that reads files, its floor (bench/floor.c): the same

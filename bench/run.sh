@@ -65,7 +65,14 @@ fi
 mkdir -p "$work/pages"
 echo "## Per request ($(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs)"
 echo
-"$work/driver" -n "$runs" -o "$work/pages" -g "$game_cgi" -b "$work/baseline" "$work/requests.cases"
+"$work/driver" -n "$runs" -o "$work/pages" -g "$game_cgi" -b "$work/baseline" "$work/requests.cases" |
+  tee "$work/requests.table"
+echo
+# A repeat view answered "304 Not Modified" against the game page's floor,
+# both in wall time of the same rounds.
+awk -F' *[|] *' '$2 == "game_page_floor" { floor = $4 } $2 ~ /_304$/ { wall[$2] = $4 }
+  END { printf "A 304 against the game page'"'"'s floor (%s µs):", floor
+        sep = " "; for (n in wall) { printf "%s%s %.2f", sep, n, wall[n] / floor; sep = ", " }; print "" }' "$work/requests.table"
 echo
 echo "## Cost as the log and the template grow"
 echo

@@ -1,6 +1,28 @@
 #include "history/game_snapshot.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+
+namespace {
+
+void add_game_contents(PageValidator& v) {
+  const GameHeader& h = game_header;
+  v.add_bytes({h.hp, sizeof h.hp});
+  v.add_bytes({reinterpret_cast<const char*>(h.map), sizeof h.map});
+  for (const int32_t n : {h.turn_seconds, h.last_update, h.start_time, h.end_seconds, h.restart_seconds,
+                          h.next_start, h.player_count, h.max_players, h.mine_count, h.mine_range,
+                          h.mine_bonus, h.state})
+    v.add_number(n);
+  for (const PlayerRecord& p : player_table) {
+    v.add_bytes({p.name, sizeof p.name});
+    v.add_bytes({p.comment, sizeof p.comment});
+    for (const int32_t n : {p.icon, p.score, p.last_turn, p.next_turn, p.mines_left, p.mines_buried})
+      v.add_number(n);
+  }
+}
+
+}  // namespace
 
 StoreError open_game_snapshot(uint32_t game, GameSnapshot& s) {
   if (const StoreError e = try_open_game_file(game, GameFileMode::read, s.file)) return e;
@@ -12,6 +34,10 @@ StoreError open_game_snapshot(uint32_t game, GameSnapshot& s) {
     reset_game_state();
     return e;
   }
+  struct stat st;
+  if (fstat(s.file.fd, &st) == 0) s.identity.add_file(st);
+  else s.identity.known = false;
+  add_game_contents(s.identity);
   std::memcpy(s.board, game_header.map, sizeof s.board);
   for (int slot = 1; slot <= registered_players(); ++slot) {
     s.names.emplace_back(field_text(player_table[slot].name));

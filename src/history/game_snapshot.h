@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "history/page_validator.h"
 #include "store/game_file.h"
 #include "store/game_state.h"
 
@@ -21,6 +22,9 @@ struct GameSnapshot {
   std::vector<int> icons;          // the same slots' icons
   int mine_range = 1;
   int64_t start_time = 0;  // the game's start as the administrator left it
+  // The file's identity and everything of it that a page may show (all but
+  // the players' passwords, mail addresses and reminder times).
+  PageValidator identity;
 };
 
 // Opens the data file under its shared lock and loads it (store/game_file.h),

@@ -5,10 +5,41 @@
 
 #include "history/history_messages.h"
 #include "io/operator_line.h"
+#include "io/time_text.h"
+#include "request/http_date.h"
 #include "page/output.h"
 #include "page/template.h"
 
-void print_history_header(int status) {
+namespace {
+
+void print_validator_headers(const PageValidator& v) {
+  out("ETag: ");
+  out(entity_tag(v));
+  out("\n");
+  if (last_modified_settled(v, now_seconds())) {
+    out("Last-Modified: ");
+    out(http_date_text(v.newest));
+    out("\n");
+  }
+  out("Cache-Control: private, no-cache\n");
+}
+
+}  // namespace
+
+bool client_copy_current(const PageValidator& v, bool by_tag_only) {
+  const ClientCopy copy = client_copy(v, now_seconds());
+  return by_tag_only ? copy == ClientCopy::same_tag : copy != ClientCopy::stale;
+}
+
+void answer_not_modified(const PageValidator& v) {
+  out("Status: 304 Not Modified\n");
+  print_validator_headers(v);
+  out("\n");
+  out_flush();
+  std::exit(0);
+}
+
+void print_history_header(int status, const PageValidator* validator) {
   switch (status) {
     case 200: break;
     case 400: out("Status: 400 Bad Request\n"); break;
@@ -18,6 +49,7 @@ void print_history_header(int status) {
     case 500: out("Status: 500 Internal Server Error\n"); break;
     default: out("Status: 503 Service Unavailable\n"); break;
   }
+  if (validator != nullptr && validator->known) print_validator_headers(*validator);
   out("Content-type: text/html; charset=EUC-JP\n\n");
 }
 
@@ -70,13 +102,14 @@ void history_store_error_page(const StoreError& e, std::string_view missing_mess
   history_error_page(e.step == StoreStep::game_data_lock ? 503 : 500, H_LOG_UNREADABLE, game);
 }
 
-void print_history_page(const char* path, uint32_t game, const PlaceholderFill& fill) {
+void print_history_page(const char* path, uint32_t game, const PlaceholderFill& fill,
+                        const PageValidator* validator) {
   std::string text;
   if (const int error = read_template(path, text); error != 0) {
     write_operator_line(path, error);
     history_error_page(500, H_PAGE_UNAVAILABLE, game);
   }
-  print_history_header(200);
+  print_history_header(200, validator);
   print_template_text(text, fill);
 }
 

@@ -8,12 +8,24 @@
 #include <vector>
 
 #include "history/log_entry.h"
+#include "history/page_validator.h"
 #include "history/replay.h"
 #include "page/template.h"
 #include "store/store_error.h"
 
-// "Status:" (when not 200) and "Content-type" with the page's charset.
-void print_history_header(int status);
+// "Status:" (when not 200) and "Content-type" with the page's charset; a
+// page with a known validator also carries its ETag, its Last-Modified
+// when settled, and "Cache-Control: private, no-cache": a browser keeps the
+// page and asks again each time it shows it.
+void print_history_header(int status, const PageValidator* validator = nullptr);
+
+// Whether the client's copy is current (client_copy) at this moment;
+// `by_tag_only` takes only a matching tag, for a page whose request may
+// still end in an error once its log is read.
+bool client_copy_current(const PageValidator& validator, bool by_tag_only = false);
+// "304 Not Modified" with the validator's headers and no page; ends the
+// process with status 0.
+[[noreturn]] void answer_not_modified(const PageValidator& validator);
 
 // The error page "h_error.html" with the status and the message; ends the
 // process with status 0. When h_error.html cannot be read, the operator
@@ -27,8 +39,10 @@ void print_history_header(int status);
                                            uint32_t game);
 // The page of template `path` after the header of status 200; a template
 // that cannot be read gets the operator line that names it and the error
-// page with status 500 instead.
-void print_history_page(const char* path, uint32_t game, const PlaceholderFill& fill);
+// page with status 500 instead. The validator, when given, has the
+// template's identity among its inputs.
+void print_history_page(const char* path, uint32_t game, const PlaceholderFill& fill,
+                        const PageValidator* validator = nullptr);
 
 // The addresses of the pages.
 void print_list_link(uint32_t game);

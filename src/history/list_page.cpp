@@ -10,6 +10,7 @@
 #include "io/time_text.h"
 #include "page/output.h"
 #include "page/template.h"
+#include "store/game_log.h"
 
 namespace {
 
@@ -131,11 +132,25 @@ constexpr ListPlaceholder LIST_PLACEHOLDERS[] = {
 void history_list_page(uint32_t game) {
   GameSnapshot snapshot;
   if (const StoreError e = open_game_snapshot(game, snapshot)) history_store_error_page(e, H_NO_GAME, game);
+  // Every log by its name while the lock holds them still; they are opened
+  // only for a page that is sent.
+  PageValidator validator;
+  start_page_validator(validator);
+  validator.add(snapshot.identity);
+  validator.add_path(log_file_name(game).c_str());
+  for (int which = 1; which <= MAX_ARCHIVE; ++which) validator.add_path(log_archive_name(game, which).c_str());
+  validator.add_path("h_list.html", true);
+  const bool not_modified = client_copy_current(validator);
   ListPage page{game, &snapshot, {}};
-  for (int which = 0; which <= MAX_ARCHIVE; ++which) page.logs[which] = open_game_log(game, which);
+  for (int which = 0; which <= MAX_ARCHIVE && !not_modified; ++which) {
+    page.logs[which] = open_game_log(game, which);
+    // A log there but not opened leaves a page that a later request may not repeat.
+    if (page.logs[which].error && !is_missing(page.logs[which].error)) validator.known = false;
+  }
   close_game_snapshot(snapshot);
-  print_history_page("h_list.html", game, [&](std::string_view name) {
-    return fill_placeholder(LIST_PLACEHOLDERS, name, page);
-  });
+  if (not_modified) answer_not_modified(validator);
+  print_history_page(
+      "h_list.html", game,
+      [&](std::string_view name) { return fill_placeholder(LIST_PLACEHOLDERS, name, page); }, &validator);
   for (LogOpening& opening : page.logs) close_game_log(opening.log);
 }

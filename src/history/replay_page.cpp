@@ -17,6 +17,7 @@
 #include "page/board_table.h"
 #include "page/output.h"
 #include "page/template.h"
+#include "store/game_log.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ struct ReplayView {
   // Cells that the data file's last board hides a mine in where the replay
   // has a crater: the last step draws them empty, as the game page does.
   std::vector<int> hidden;
+  bool read_failed = false;  // a read of the log failed: the page shows it cut short
   GameLog log;
 };
 
@@ -92,8 +94,10 @@ void replay_whole(ReplayView& v, const GameSnapshot& snapshot, std::optional<lon
     v.entry.keep(replay.as_read(e));
     v.entry_readings = std::move(names);
   });
-  if (stream_game_log_noting_faults(v.log, parser) && !v.stop.stopped())
-    v.stop = {v.last_good + 1, ReplayFault::damaged, DamageKind::cut_short, 0, {}};
+  if (stream_game_log_noting_faults(v.log, parser)) {
+    v.read_failed = true;
+    if (!v.stop.stopped()) v.stop = {v.last_good + 1, ReplayFault::damaged, DamageKind::cut_short, 0, {}};
+  }
   v.names = replay.names();
   v.icons = icons_for(v.names, snapshot, v.which == 0);
   // Counted once, from the kept board of the step, not after every step.
@@ -381,8 +385,18 @@ constexpr ReplayPlaceholder REPLAY_PLACEHOLDERS[] = {
 void history_replay_page(uint32_t game, int which, std::optional<long long> step) {
   GameSnapshot snapshot;
   if (const StoreError e = open_game_snapshot(game, snapshot)) history_store_error_page(e, H_NO_GAME, game);
-  LogOpening opening = open_game_log(game, which);
+  PageValidator validator;
+  start_page_validator(validator);
+  validator.add(snapshot.identity);
+  validator.add_path((which == 0 ? log_file_name(game) : log_archive_name(game, which)).c_str(), true);
+  validator.add_path("h_replay.html", true);
+  // A tag names a page that was sent; a date or "*" may name a step or a
+  // log that is not there, which only the replay tells.
+  const bool same_page = client_copy_current(validator, true);
+  LogOpening opening;
+  if (!same_page) opening = open_game_log(game, which);
   close_game_snapshot(snapshot);
+  if (same_page) answer_not_modified(validator);
   if (opening.error) history_store_error_page(opening.error, H_NO_ARCHIVE, game);
   if (opening.log.size > REPLAY_LOG_MAX) history_error_page(413, H_LOG_TOO_LARGE, game);
   ReplayView view;
@@ -392,9 +406,11 @@ void history_replay_page(uint32_t game, int which, std::optional<long long> step
   replay_in_range(view, snapshot, step);
   if (step && (*step < 1 || *step > static_cast<long long>(view.last_good)))
     history_error_page(404, H_NO_STEP, game);
+  if (view.read_failed) validator.known = false;  // the next request may read it whole
+  if (client_copy_current(validator)) answer_not_modified(validator);
   const ReplayPage page{&view, &snapshot};
-  print_history_page("h_replay.html", game, [&](std::string_view name) {
-    return fill_placeholder(REPLAY_PLACEHOLDERS, name, page);
-  });
+  print_history_page(
+      "h_replay.html", game,
+      [&](std::string_view name) { return fill_placeholder(REPLAY_PLACEHOLDERS, name, page); }, &validator);
   close_game_log(view.log);
 }

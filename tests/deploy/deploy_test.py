@@ -812,6 +812,30 @@ def check_history(site):
         if status != 200 or b"<html" not in body.lower():
             faults.append("%s answered %d: %r" % (query, status, body[:120]))
         faults += careful_headers(query, h)
+        faults += check_repeat_view(site, query)
+    return faults
+
+
+def check_repeat_view(site, query):
+    """A browser's repeat view: the page's tag sent back is answered 304
+    with no body through the server, plain and compressed alike, and a tag
+    of another page gets the page."""
+    faults = []
+    for encoding in ("identity", "gzip"):
+        asked = {"Accept-Encoding": encoding}
+        status, h, _ = site.request("GET", query, headers=asked)
+        tag = h.get("etag")
+        if status != 200 or not tag or h.get("cache-control") != "private, no-cache":
+            faults.append("%s (%s) answered %d with ETag %r, Cache-Control %r"
+                          % (query, encoding, status, tag, h.get("cache-control")))
+            continue
+        status, h, body = site.request("GET", query, headers=dict(asked, **{"If-None-Match": tag}))
+        if status != 304 or body != b"" or not h.get("etag"):
+            faults.append("%s (%s) asked again with %s answered %d, ETag %r, %d bytes"
+                          % (query, encoding, tag, status, h.get("etag"), len(body)))
+        status, _, body = site.request("GET", query, headers=dict(asked, **{"If-None-Match": '"h0"'}))
+        if status != 200 or not body:
+            faults.append("%s (%s) with another tag answered %d" % (query, encoding, status))
     return faults
 
 

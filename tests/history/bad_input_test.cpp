@@ -229,7 +229,8 @@ TEST_F(OddFiles, TheDataFileOrALogGetsTheErrorPageOrIsLeftOut) {
       std::string status;
       const std::string page = history_body(r, &status);
       if (c.status.empty()) {
-        EXPECT_EQ(r.out, without);
+        // The same page; its validator may differ, as the files differ.
+        EXPECT_EQ(page, without.substr(without.find("\n\n") + 2));
         EXPECT_EQ(status, "200");
         EXPECT_EQ(r.err, "");
         continue;
