@@ -95,6 +95,30 @@ Alias "$path/" "$dir/"
     Header always set X-Frame-Options "DENY"
     Header always set Referrer-Policy "same-origin"
 </Location>
+# Caching. The programs' pages, their error pages too, are the player's own
+# and change with every move: no shared cache keeps them, a browser asks
+# again. The static pages are asked again too, answered 304 while unchanged.
+# The stylesheets and scripts go with the pages' markup: an hour, so that an
+# upgrade reaches every browser within the hour; the images, named by the
+# programs and seldom changed, a week. Then the ETag and Last-Modified that
+# Apache sends make a return cost a 304 and no body. mod_deflate marks the
+# ETag of a compressed answer with "-gzip", which Apache's own comparison
+# does not know: the mark comes off the browser's If-None-Match first.
+<Directory "$dir">
+    RequestHeader edit* If-None-Match "-gzip\"" "\""
+    <FilesMatch "\.(html|txt|webmanifest)\$">
+        Header set Cache-Control "no-cache"
+    </FilesMatch>
+    <FilesMatch "\.(css|js)\$">
+        Header set Cache-Control "public, max-age=3600"
+    </FilesMatch>
+    <FilesMatch "\.(gif|png|ico|svg)\$">
+        Header set Cache-Control "public, max-age=604800"
+    </FilesMatch>
+    <FilesMatch "^(game|history)\.cgi\$">
+        Header always set Cache-Control "private, no-cache"
+    </FilesMatch>
+</Directory>
 <Directory "$dir">
     Options +ExecCGI -Indexes -MultiViews
     AllowOverride None

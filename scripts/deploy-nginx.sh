@@ -114,6 +114,19 @@ listen="    listen $port;"
 
 cat >"$confdir/sites-available/game-cgi" <<EOF
 # game.cgi at http://$name/, written by scripts/deploy-nginx.sh.
+# Caching. The programs' pages, their error pages too, are the player's own
+# and change with every move: no shared cache keeps them, a browser asks
+# again. The static pages are asked again too, answered 304 while unchanged.
+# The stylesheets and scripts go with the pages' markup: an hour, so that an
+# upgrade reaches every browser within the hour; the images, named by the
+# programs and seldom changed, a week. Then the ETag and Last-Modified that
+# nginx sends make a return cost a 304 and no body.
+map \$uri \$game_cgi_cache_control {
+    "~^/(game|history)\\.cgi\$" "private, no-cache";
+    "~\\.(css|js)\$" "public, max-age=3600";
+    "~\\.(gif|png|ico|svg)\$" "public, max-age=604800";
+    default "no-cache";
+}
 server {
 $listen
     server_name $name;
@@ -125,6 +138,7 @@ $listen
     add_header Content-Security-Policy "frame-ancestors 'none'" always;
     add_header X-Frame-Options "DENY" always;
     add_header Referrer-Policy "same-origin" always;
+    add_header Cache-Control \$game_cgi_cache_control always;
     # The pages, the game's too (text/html is always compressed).
     gzip on;
     gzip_types text/css application/javascript text/plain;

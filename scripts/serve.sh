@@ -108,6 +108,25 @@ setenv.add-response-header = (
   "X-Frame-Options" => "DENY",
   "Referrer-Policy" => "same-origin",
 )
+# Caching. The programs' pages, their error pages too, are the player's own
+# and change with every move: no shared cache keeps them, a browser asks
+# again. The static pages are asked again too, answered 304 while unchanged.
+# The stylesheets and scripts go with the pages' markup: an hour, so that an
+# upgrade reaches every browser within the hour; the images, named by the
+# programs and seldom changed, a week. Then the ETag and Last-Modified that
+# lighttpd sends make a return cost a 304 and no body.
+\$HTTP["url"] =~ "\\.(html|txt|webmanifest)\$|/\$" {
+  setenv.add-response-header += ( "Cache-Control" => "no-cache" )
+}
+\$HTTP["url"] =~ "\\.(css|js)\$" {
+  setenv.add-response-header += ( "Cache-Control" => "public, max-age=3600" )
+}
+\$HTTP["url"] =~ "\\.(gif|png|ico|svg)\$" {
+  setenv.add-response-header += ( "Cache-Control" => "public, max-age=604800" )
+}
+\$HTTP["url"] =~ "^/(game|history)\\.cgi\$" {
+  setenv.add-response-header += ( "Cache-Control" => "private, no-cache" )
+}
 # The pages, the game's too (25 KB of table), are sent compressed.
 deflate.mimetypes = ( "text/html", "text/css", "text/javascript", "text/plain" )
 deflate.allowed-encodings = ( "gzip", "deflate" )

@@ -6,7 +6,8 @@ port of its own (never 80). Through each server a game is created from the
 shell, two players register and claim a cell, and the log and the times are
 checked in the zone that was set; the private files must be refused under
 many spellings (path info after a program's name too), the careful headers
-and compression must be there, a fault of the server's files must leave
+and compression must be there, each answer must say how long a cache may
+keep it and a static file asked for again must cost a 304, a fault of the server's files must leave
 game.cgi's line in that server's error log, the history of past games must
 answer where the checkout builds it, a body that neither program takes as
 its form must not cut its page short, the files' modes and owners must keep
@@ -839,6 +840,70 @@ def check_repeat_view(site, query):
     return faults
 
 
+# What a cache may do with each kind of answer: the programs' pages are
+# asked for again every time and kept by no shared cache; the static pages
+# are asked for again; the stylesheets and scripts stay fresh for a play
+# session and no longer than a day (they go with the pages' markup, which an
+# upgrade changes at once); the images at least a day.
+CACHED = [  # (path, kind)
+    ("", "page"), ("index.html", "page"), ("create.html", "page"),
+    ("game.css", "script"), ("game.js", "script"), ("zone.js", "script"),
+    ("history.css", "script"), ("history.js", "script"),
+    ("gifs/01.gif", "image"), ("gifs/-1.gif", "image"), ("favicon.ico", "image"),
+    ("game.cgi?log=1", "program"), ("game.cgi?mode=user_s&log=1", "program"),
+]
+HISTORY_CACHED = [("history.cgi?log=1", "program"), ("history.cgi?log=1&game=0&move=1", "program"),
+                  ("history.cgi?log=1&game=10", "program")]  # the last one a 404
+
+
+def cache_faults(what, kind, h):
+    """What is wrong with the answer's Cache-Control for its kind."""
+    directives = {}
+    for part in h.get("cache-control", "").lower().split(","):
+        name, _, value = part.strip().partition("=")
+        if name:
+            directives[name] = value.strip('"')
+    age = int(directives["max-age"]) if directives.get("max-age", "").isdigit() else None
+    if kind in ("program", "page"):
+        if "no-cache" not in directives and "no-store" not in directives:
+            return ["%s: Cache-Control %r lets a cache answer without asking" % (what, h.get("cache-control"))]
+        if kind == "program" and ("private" not in directives or "public" in directives):
+            return ["%s: Cache-Control %r lets a shared cache keep it" % (what, h.get("cache-control"))]
+        return []
+    low, high = (600, 86400) if kind == "script" else (86400, 366 * 86400)
+    if "no-cache" in directives or "no-store" in directives or age is None or not low <= age <= high:
+        return ["%s: Cache-Control %r, not a lifetime of %d to %d s" % (what, h.get("cache-control"), low, high)]
+    return []
+
+
+def check_caching(site):
+    """Each answer says how long a browser may keep it, and a static file
+    that a browser asks for again with its validators costs a 304 and no
+    body, with its lifetime renewed."""
+    faults = []
+    for path, kind in CACHED + (HISTORY_CACHED if builds_history() else []):
+        status, h, _ = site.request("GET", path, headers={"Accept-Encoding": "gzip"})
+        if status not in (200, 404) or (status == 404) != path.endswith("game=10"):
+            faults.append("%s answered %d" % (path, status))
+        faults += cache_faults(path or site.prefix, kind, h)
+        if kind == "program":
+            continue
+        asked = {"Accept-Encoding": "gzip"}
+        if "etag" in h:
+            asked["If-None-Match"] = h["etag"]
+        if "last-modified" in h:
+            asked["If-Modified-Since"] = h["last-modified"]
+        if len(asked) == 1:
+            faults.append("%s: neither ETag nor Last-Modified" % (path or site.prefix))
+            continue
+        status, h2, body = site.request("GET", path, headers=asked)
+        if status != 304 or body:
+            faults.append("%s asked again unchanged answered %d (%d bytes)" % (path or site.prefix, status, len(body)))
+        else:
+            faults += cache_faults("the 304 of " + (path or site.prefix), kind, h2)
+    return faults
+
+
 def direct_page(site, program, env):
     """The page that the installed program prints when run by hand, after its header."""
     r = subprocess.run([os.path.join(site.dir, program)], cwd=site.dir, capture_output=True,
@@ -994,7 +1059,7 @@ def main():
             site = DEPLOYMENTS[name](work, stoppers)
             faults += site.setup_faults
             for check in (check_pages, check_game, check_tries, check_private, check_fault_logged,
-                          check_history, check_unread_bodies, check_files, check_upgrade):
+                          check_history, check_caching, check_unread_bodies, check_files, check_upgrade):
                 faults += check(site)
             if site.later:
                 faults += site.later()
