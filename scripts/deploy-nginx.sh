@@ -24,6 +24,7 @@
 # $NGINX_CONFDIR/fcgiwrap.default (FCGI_CHILDREN=N) instead.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/site_zone.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/site_config.sh"
 
 fail() { echo "deploy-nginx: $*" >&2; exit 1; }
 
@@ -114,6 +115,7 @@ listen="    listen $port;"
 
 cat >"$confdir/sites-available/game-cgi" <<EOF
 # game.cgi at http://$name/, written by scripts/deploy-nginx.sh.
+$(site_config_line)
 server {
 $listen
     server_name $name;
@@ -133,14 +135,17 @@ $listen
     # the game's pages get no charset: their meta tag says EUC-JP.
     charset_types text/css application/javascript text/plain;
 
-    # Only the programs, the static pages and the images are served.
+    # Only the programs, the static pages and the images are served, by
+    # their patterns: a new program, page or template needs no change here.
+    # The templates' names start with one letter and "_".
     location = / { }
-    location ~ "^/(?![oh]_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)\$" {
+    location ~ "^/(?![a-z]_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)\$" {
         charset EUC-JP;
     }
     location ~ "^/gifs/[-0-9a-z]+\\.gif\$" { }
-    # The two programs, by their exact names: game.cgi/game.conf is refused.
-    location ~ "^/(game|history)\\.cgi\$" {
+    # The programs, named by lower-case letters alone (every file of the
+    # game's .cgi names holds its number): game.cgi/game.conf is refused.
+    location ~ "^/[a-z]+\\.cgi\$" {
         include fastcgi_params;
         fastcgi_param SCRIPT_FILENAME \$document_root\$fastcgi_script_name;
         # The times of the game; fcgiwrap hands the program these parameters only.
@@ -151,7 +156,7 @@ $listen
         fastcgi_pass unix:$socket;
     }
     # game.conf, data*.cgi, tries*.cgi, the logs and archives bbsd*, bbsd*_tmp, the
-    # templates o_*.html and h_*.html, backups and editors' files.
+    # templates (o_*.html, h_*.html), backups and editors' files.
     location / { return 403; }
 }
 EOF

@@ -15,6 +15,7 @@
 # --tz   (or GAME_TZ): the time zone of the game's times, the host's by default.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/site_zone.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/site_config.sh"
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
@@ -61,6 +62,7 @@ install_missing() {
 write_lighttpd_conf() {  # file, htdocs, error log
   cat >"$1" <<EOF
 # Written by scripts/serve.sh; rewritten on every start.
+$(site_config_line)
 server.document-root = "$2"
 server.bind = "127.0.0.1"
 server.port = $port
@@ -94,11 +96,14 @@ mimetype.assign = (
   ".svg" => "image/svg+xml",
   ".webmanifest" => "application/manifest+json",
 )
-# Only the programs, the static pages and the images are served. Everything
-# else in the directory (game.conf, data*.cgi, tries*.cgi, the logs and archives bbsd*,
-# bbsd*_tmp, the templates o_*.html and h_*.html, backups and editors' files)
-# is refused.
-\$HTTP["url"] !~ "^/((?![oh]_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|(game|history)\\.cgi|gifs/[-0-9a-z]+\\.gif)?\$" {
+# Only the programs, the static pages and the images are served, by their
+# patterns, so that a new program, page or template needs no change here:
+# the programs are named by lower-case letters alone (every file of the
+# game's .cgi names holds its number), and the templates' names start with
+# one letter and "_" (o_*.html, h_*.html). Everything else in the directory
+# (game.conf, data*.cgi, tries*.cgi, the logs and archives bbsd*, bbsd*_tmp,
+# the templates, backups and editors' files) is refused.
+\$HTTP["url"] !~ "^/((?![a-z]_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|[a-z]+\\.cgi|gifs/[-0-9a-z]+\\.gif)?\$" {
   url.access-deny = ( "" )
 }
 # No sniffing of types, no framing by other sites, no address sent away.
@@ -111,9 +116,9 @@ setenv.add-response-header = (
 # The pages, the game's too (25 KB of table), are sent compressed.
 deflate.mimetypes = ( "text/html", "text/css", "text/javascript", "text/plain" )
 deflate.allowed-encodings = ( "gzip", "deflate" )
-# game.cgi and history.cgi are the only CGI programs. lighttpd passes none
-# of its own environment to them, so the time zone is set here.
-\$HTTP["url"] =~ "^/(game|history)\\.cgi\$" {
+# Only the programs run as CGI programs. lighttpd passes none of its own
+# environment to them, so the time zone is set here.
+\$HTTP["url"] =~ "^/[a-z]+\\.cgi\$" {
   cgi.assign = ( "" => "" )
   setenv.add-environment = ( "TZ" => "$tz" )
 }

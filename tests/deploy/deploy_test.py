@@ -129,6 +129,11 @@ class Site:
         self.setup_faults = []
         self.later = None    # the documented line after a change of the site, run under load
         self.removal = None  # the documented removal, compared with the configuration before the game
+        self.deploy_previous = None  # serves the site by the previous release's configuration
+        self.env = {}        # the environment that names the server's instance to the scripts
+        self.config = None   # the game's server configuration
+        self.confdir = None  # the server's configuration directory
+        self.deploy_name = None  # the deploy script
 
     def request(self, method, path, body=None, headers=None, raw=False):
         """(status, headers with lower-case names, body); path under the prefix."""
@@ -227,6 +232,14 @@ def deploy_apache(work, stoppers):
                             env=dict(os.environ, **env), stdout=log, stderr=subprocess.STDOUT)
     stoppers.append(lambda: stop(proc.pid, signal.SIGTERM, proc))
     site.wait_ready(proc)
+    site.env, site.confdir, site.deploy_name = env, APACHE_CONFDIR, "deploy-apache.sh"
+    site.config = os.path.join(APACHE_CONFDIR, "conf-available", "game-cgi.conf")
+
+    def deploy_previous():
+        previous, _ = previous_scripts(work)
+        run([os.path.join(previous, "deploy-apache.sh"), site.dir], env=env)
+        run(["apache2ctl", "graceful"], env=env)
+    site.deploy_previous = deploy_previous
 
     def removal():
         faults = logs_named(site, {os.path.join(instance_dirs[0], name): "/var/log/apache2/" + name
@@ -356,6 +369,14 @@ def deploy_nginx(work, stoppers):
             out.append("%d requests failed while %r ran, e.g. %s" % (len(failures), lines, failures[0]))
         return out
     site.later = later
+    site.env, site.confdir, site.deploy_name = env, confdir, "deploy-nginx.sh"
+    site.config = os.path.join(confdir, "sites-available", "game-cgi")
+
+    def deploy_previous():
+        previous, _ = previous_scripts(work)
+        run([os.path.join(previous, "deploy-nginx.sh")] + deploy[1:], env=env)
+        run(["nginx", "-c", main, "-s", "reload"])
+    site.deploy_previous = deploy_previous
 
     def removal():
         out = logs_named(site, {os.path.join(work, name): "/var/log/nginx/" + name
@@ -406,6 +427,7 @@ def deploy_lighttpd(work, stoppers):
     stoppers.append(lambda: stop(proc.pid, signal.SIGTERM, proc))  # lighttpd, exec'd
     site.wait_ready(proc, 600)
     create_game(site)
+    site.config = os.path.join(work, "lighttpd.conf")
     return site
 
 
@@ -895,6 +917,237 @@ def check_upgrade(site):
     return faults
 
 
+UPGRADE_WRITERS = "efghijkl"  # players who register and claim a cell while the site upgrades
+LATER_PROGRAM = b"#!/bin/sh\nprintf 'Content-type: text/plain\\n\\nlater program\\n'\n"
+
+
+def config_version(text):
+    m = re.search(r"^site_config_version=(\d+)$", text or "", re.M)
+    return m.group(1) if m else None
+
+
+def previous_scripts(work):
+    """The deploy scripts of the newest commit (along the first parents) whose
+    server configurations are of another version than the checkout's, laid
+    out under work: the previous release's, as a site still runs them."""
+    def at(rev):
+        r = subprocess.run(["git", "-C", REPO, "show", "%s:scripts/lib/site_config.sh" % rev],
+                           capture_output=True, text=True)
+        return config_version(r.stdout) if r.returncode == 0 else None
+    with open(os.path.join(SCRIPTS, "lib", "site_config.sh")) as f:
+        current = config_version(f.read())
+    revs = run(["git", "-C", REPO, "rev-list", "--first-parent", "HEAD"]).stdout.split()
+    rev = next(r for r in revs if at(r) != current)
+    out = os.path.join(work, "previous")
+    fresh_dir(out)
+    run(["bash", "-c", 'git -C "$1" archive --format=tar "$2" scripts | tar -x -C "$3"', "-", REPO, rev, out])
+    return os.path.join(out, "scripts"), rev
+
+
+def doc_upgrade_lines():
+    """The upgrade command of the install part: its indented lines that run
+    scripts/upgrade-site.sh."""
+    return [l for l in re.findall(r"^    (\S.*)$", doc_section("1. Install"), re.M)
+            if l.startswith("scripts/upgrade-site.sh")]
+
+
+def error_log_tail(site, lines=5):
+    """The last lines of the server's error log, to show with a failure."""
+    try:
+        with open(site.error_log, encoding="utf-8", errors="replace") as f:
+            return "; the error log ends:\n    " + "\n    ".join(f.read().splitlines()[-lines:])
+    except OSError:
+        return ""
+
+
+def stale_refused(site, line):
+    """serve.sh's lighttpd reads its configuration when it starts: with one
+    of another version on disk, the upgrade changes nothing and says to
+    start serve.sh again."""
+    faults = []
+    with open(site.config) as f:
+        current = f.read()
+    page = os.path.join(site.dir, "favicon.ico")
+    os.rename(page, page + ".aside")
+    try:
+        with open(site.config, "w") as f:
+            f.write(re.sub(r"^# game\.cgi configuration \d+\n", "", current, flags=re.M))
+        command = re.sub(r"^scripts/", SCRIPTS + "/", line.replace("/var/www/game", site.dir))
+        r = subprocess.run(["bash", "-c", command], capture_output=True, text=True)
+        if r.returncode == 0 or "serve.sh" not in r.stderr:
+            faults.append("the upgrade over an earlier lighttpd.conf ended %d saying %r" % (r.returncode, r.stderr[-300:]))
+        if os.path.exists(page):
+            faults.append("the refused upgrade laid out the site's files")
+    finally:
+        os.rename(page + ".aside", page)
+        with open(site.config, "w") as f:
+            f.write(current)
+    return faults
+
+
+def check_upgrade_from_previous(site):
+    """The site served by the previous release's configuration, then the
+    doc's upgrade command while players view the game page, register and
+    claim cells: no request fails, every registration and claim answered as
+    done is in the game, and the configuration is the current one. Then a
+    new program and a new template laid out after the upgrade are run and
+    refused without a reload, and the private names stay refused."""
+    faults = []
+    lines = doc_upgrade_lines()
+    if not lines:
+        return ["docs/DEPLOY.md's install part names no scripts/upgrade-site.sh command"]
+    later = os.path.join(site.dir, "later.cgi")
+    template = os.path.join(site.dir, "x_later.html")
+    uid = pwd.getpwnam(site.user).pw_uid
+
+    def plant():
+        for path, text, mode in ((later, LATER_PROGRAM, 0o755), (template, MARK + b"\n", 0o644)):
+            with open(path, "wb") as f:
+                f.write(text)
+            os.chown(path, uid, -1)
+            os.chmod(path, mode)
+
+    def unplant():
+        for path in (later, template):
+            os.remove(path)
+    if site.deploy_previous:
+        site.deploy_previous()
+        plant()
+        # The previous configuration is the one served: it knows no later.cgi.
+        deadline = time.monotonic() + 10
+        while site.request("GET", "later.cgi")[0] == 200 and time.monotonic() < deadline:
+            time.sleep(0.2)
+        if site.request("GET", "later.cgi")[0] == 200:
+            faults.append("the previous release's configuration already runs a new program")
+        unplant()
+        if site.user != "root":
+            # The server's user cannot write the configuration: refused, and told what to run.
+            before = config_snapshot(site.confdir)
+            command = lines[0].replace("/var/www/game", site.dir)
+            command = re.sub(r"^scripts/", SCRIPTS + "/", command)
+            r = subprocess.run(["setpriv", "--reuid", site.user, "--regid", site.user, "--init-groups",
+                                "bash", "-c", command], env=dict(os.environ, **site.env),
+                               capture_output=True, text=True)
+            if r.returncode == 0 or "as root" not in r.stderr or site.deploy_name not in r.stderr:
+                faults.append("the upgrade as %s over the previous configuration ended %d saying %r"
+                              % (site.user, r.returncode, r.stderr.strip()[-300:]))
+            if config_snapshot(site.confdir) != before:
+                faults.append("the refused upgrade changed the server's configuration")
+
+    elif site.config:
+        faults += stale_refused(site, lines[0])
+
+    done, failures, lock = threading.Event(), [], threading.Lock()
+    writes = {"registered": [], "claimed": [], "requests": 0}
+    cgid_restarts = []  # 503s of mod_cgid's daemon restarting in Apache's graceful restart
+
+    def view():
+        while not done.is_set():
+            for path in ("game.cgi?log=1", "index.html", "gifs/01.gif", "history.cgi?log=1"):
+                try:
+                    status, _, page = site.request("GET", path)
+                    with lock:
+                        writes["requests"] += 1
+                    if status == 503 and site.name == "apache" and path.endswith(".cgi?log=1"):
+                        with lock:
+                            cgid_restarts.append(path)
+                    elif status != 200 or (path.endswith(".cgi?log=1") and b"Error" in page[:300]):
+                        with lock:
+                            failures.append("%s: %d %r" % (path, status, page[:100]))
+                except (OSError, http.client.HTTPException) as e:
+                    with lock:
+                        failures.append("%s: %r" % (path, e))
+
+    def write():
+        for i, letter in enumerate(UPGRADE_WRITERS):
+            if done.is_set():
+                return
+            name = "up" + letter
+            try:
+                status, _, page = site.request("POST", "game.cgi", gs.form(gs.registration_fields(
+                    name, 10 + i, "%s@game-cgi.test" % name, password="pw" + name)))
+                if status != 200 or REGISTERED not in gs.message(page):
+                    with lock:
+                        failures.append("%s's registration: %d %r" % (name, status, gs.message(page)[-150:]))
+                    continue
+                writes["registered"].append(name)
+                comment = "%s-upgrade-%s" % (site.name, name)
+                status, _, page = site.request("POST", "game.cgi", gs.form(gs.move_fields(
+                    name, 0, 6, 6 + i, comment, "pw" + name)))
+                if status == 200 and gs.template_titles().get(gs.title(page)) == ["o_put.html"]:
+                    writes["claimed"].append(comment)
+                else:
+                    with lock:
+                        failures.append("%s's claim: %d %r" % (name, status, gs.title(page)))
+            except (OSError, http.client.HTTPException) as e:
+                with lock:
+                    failures.append("%s: %r" % (name, e))
+            time.sleep(0.3)
+    threads = [threading.Thread(target=view) for _ in range(4)] + [threading.Thread(target=write)]
+    for t in threads:
+        t.start()
+    try:
+        time.sleep(0.5)
+        started = time.monotonic()
+        upgrade_faults = run_doc_lines(lines, {"/var/www/game": site.dir}, site.env)
+        took = time.monotonic() - started
+        time.sleep(1)
+    finally:
+        done.set()
+        for t in threads:
+            t.join()
+    faults += upgrade_faults
+    # Apache's graceful restart restarts mod_cgid's daemon, and a request
+    # that the old daemon was starting then fails: each such 503 must be one
+    # of the daemon's lines in the error log, and no other request may fail.
+    try:
+        with open(site.error_log, encoding="utf-8", errors="replace") as f:
+            daemon_lines = len(re.findall(r"AH10246: .*failed reading PID from cgi daemon", f.read()))
+    except OSError:
+        daemon_lines = 0
+    if len(cgid_restarts) > daemon_lines:
+        failures += ["%s: 503 without mod_cgid's line" % p for p in cgid_restarts[daemon_lines:]]
+    print("deploy_test: %s: the upgrade took %.1f s; %d page requests, %d registrations and %d claims "
+          "during it, %d failed%s" % (site.name, took, writes["requests"], len(writes["registered"]),
+                                      len(writes["claimed"]), len(failures),
+                                      "; %d more were 503 in the restart of mod_cgid's daemon" % len(cgid_restarts)
+                                      if cgid_restarts else ""))
+    if failures:
+        faults.append("%d requests failed during the upgrade from the previous configuration, e.g. %s%s"
+                      % (len(failures), failures[:3], error_log_tail(site)))
+    g = gamefile.decode(gs.read(site.dir, "data0001.cgi"))
+    stored = {p["name"].decode() for p in g["players"][1:g["player_count"] + 1]}
+    lost = [n for n in writes["registered"] if n not in stored]
+    entries, _ = gamefile.parse_log(gs.read(site.dir, "bbsd0001.log"))
+    logged = {e["comment"] for e in entries if e["kind"] == "move"}
+    lost += [c for c in writes["claimed"] if c not in logged]
+    if lost or not writes["claimed"]:
+        faults.append("after the upgrade the game lacks %r (of %d claims done)" % (lost, len(writes["claimed"])))
+    if site.config:
+        with open(site.config) as f:
+            text = f.read()
+        with open(os.path.join(SCRIPTS, "lib", "site_config.sh")) as f:
+            current = config_version(f.read())
+        if "\n# game.cgi configuration %s\n" % current not in text:
+            faults.append("after the upgrade %s is not of configuration %s" % (site.config, current))
+    # A program and a template that a later release adds: served and
+    # refused by the configuration in place, with no reload.
+    plant()
+    try:
+        status, _, body = site.request("GET", "later.cgi")
+        if status != 200 or body != b"later program\n":
+            faults.append("a program laid out after the upgrade answered %d %r, not run" % (status, body[:80]))
+        for path in ("x_later.html", "X_LATER.HTML", "x%5flater.html", "later.cgi/x_later.html"):
+            status, _, body = site.request("GET", path)
+            if status not in (403, 404) or MARK in body:
+                faults.append("a template laid out after the upgrade, %s, answered %d" % (path, status))
+    finally:
+        unplant()
+    faults += check_private(site)
+    faults += check_history(site)
+    return faults
+
+
 def bench(site):
     figures = {}
     url = "http://127.0.0.1:%d%sgame.cgi?log=1" % (site.port, site.prefix)
@@ -970,7 +1223,8 @@ def main():
             site = DEPLOYMENTS[name](work, stoppers)
             faults += site.setup_faults
             for check in (check_pages, check_game, check_tries, check_private, check_fault_logged,
-                          check_history, check_unread_bodies, check_files, check_upgrade):
+                          check_history, check_unread_bodies, check_files, check_upgrade,
+                          check_upgrade_from_previous):
                 faults += check(site)
             if site.later:
                 faults += site.later()

@@ -1,0 +1,18 @@
+# shellcheck shell=bash
+# The version of the server configurations that deploy-apache.sh,
+# deploy-nginx.sh and serve.sh write, on a line of its own in each:
+#   # game.cgi configuration N
+# scripts/upgrade-site.sh rewrites a configuration whose line differs (or
+# that has none) and reloads its server. Raise N with every change of what
+# these scripts write; a release that adds a program, a page or a template
+# of the known kinds changes nothing here (the configurations allow and
+# refuse names by their patterns).
+site_config_version=1
+
+site_config_line() { echo "# game.cgi configuration $site_config_version"; }
+
+# The version that the configuration FILE names, or nothing.
+site_config_version_of() {
+  [ -f "$1" ] || return 0
+  sed -n 's/^# game\.cgi configuration \([0-9][0-9]*\)$/\1/p' "$1" | head -n 1
+}

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Upgrades an installed site after git pull, files and server configuration
+# together: each configuration that serves DIR (Apache's game-cgi.conf,
+# nginx's game-cgi site, serve.sh's lighttpd.conf beside DIR) is checked
+# against this checkout's version; one of another version is written again
+# by its deploy script, as it was deployed, and the server reloaded
+# gracefully. Then the install step lays out the programs, templates, images
+# and pages, as the user, group and time zone that the site has. A release
+# that adds a program, a page or a template needs no reload: the
+# configurations allow and refuse names by their patterns.
+#
+#   scripts/upgrade-site.sh DIR
+#
+# When a configuration is not current and cannot be written here (not root,
+# or serve.sh's lighttpd, which writes its configuration when it starts),
+# nothing is changed: the command says what to run instead.
+# APACHE_CONFDIR and NGINX_CONFDIR name other configurations, as for the
+# deploy scripts.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib/site_zone.sh
+. scripts/lib/site_config.sh
+
+fail() { echo "upgrade-site: $*" >&2; exit 1; }
+
+dir=""
+while (($#)); do
+  case $1 in
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -*) fail "unknown option: $1 (see --help)" ;;
+    *) [ -z "$dir" ] || fail "one directory only (see --help)"; dir=$1; shift ;;
+  esac
+done
+[ -n "$dir" ] || fail "no site directory given (see --help)"
+[ -x "$dir/game.cgi" ] && [ -f "$dir/zone.js" ] || fail "$dir holds no installed site (scripts/install-site.sh)"
+dir=$(cd "$dir" && pwd -P)
+user=$(stat -c %U "$dir")
+group=$(stat -c %G "$dir")
+zone=$(site_zone_file "$dir" | site_zone)
+[ -n "$zone" ] || fail "$dir/zone.js names no time zone (or is no regular file of at most 4 KiB)"
+
+# The first value of a directive line "    NAME VALUE;" of a configuration.
+# The commands below are kept as text, each word quoted for the shell.
+directive() { sed -n "s|^ *$2 \\([^ ;]*\\);\$|\\1|p" "$1" | head -n 1; }
+stale() { [ "$(site_config_version_of "$1")" != "$site_config_version" ]; }
+
+deploys=() reloads=() refusals=()
+
+apache_confdir=${APACHE_CONFDIR:-/etc/apache2}
+conf=$apache_confdir/conf-available/game-cgi.conf
+alias_of() { sed -n "s|^Alias \"\\(/[^\"]*\\)/\" \"\\(.*\\)/\"\$|\\$2|p" "$1" | head -n 1; }
+if [ -f "$conf" ] && [ "$(alias_of "$conf" 2)" = "$dir" ] && stale "$conf"; then
+  deploys+=("scripts/deploy-apache.sh $(printf %q "$dir") --path $(printf %q "$(alias_of "$conf" 1)")")
+  reloads+=("apache2ctl graceful")
+fi
+
+nginx_confdir=${NGINX_CONFDIR:-/etc/nginx}
+conf=$nginx_confdir/sites-available/game-cgi
+if [ -f "$conf" ] && [ "$(directive "$conf" root)" = "$dir" ] && stale "$conf"; then
+  deploy="scripts/deploy-nginx.sh $(printf %q "$dir") --server-name $(directive "$conf" server_name) --port $(directive "$conf" listen)"
+  socket=$(directive "$conf" fastcgi_pass)
+  socket=${socket#unix:}
+  if [ "$socket" != /run/fcgiwrap.socket ]; then
+    deploy+=" --socket $(printf %q "$socket")"
+  else
+    # The children that fcgiwrap runs now: the same again, so that it needs no restart.
+    if [ "$nginx_confdir" = /etc/nginx ]; then defaults=/etc/default/fcgiwrap; else defaults=$nginx_confdir/fcgiwrap.default; fi
+    children=$(sed -n 's/^FCGI_CHILDREN=["'\'']\{0,1\}\([0-9]*\).*/\1/p' "$defaults" 2>/dev/null | tail -n 1)
+    deploy+=" --children ${children:-1}"
+  fi
+  deploys+=("$deploy")
+  if [ "$nginx_confdir" = /etc/nginx ]; then reloads+=("nginx -s reload"); else reloads+=("nginx -c $(printf %q "$nginx_confdir/nginx.conf") -s reload"); fi
+fi
+
+conf=$(dirname "$dir")/lighttpd.conf
+if [ -f "$conf" ] && grep -qxF "server.document-root = \"$dir\"" "$conf" && stale "$conf"; then
+  refusals+=("stop scripts/serve.sh (Ctrl-C) and start it again with the same options: it installs the site and writes $conf")
+fi
+
+if ((${#refusals[@]})) || { ((${#deploys[@]})) && [ "$(id -u)" -ne 0 ]; }; then
+  echo "upgrade-site: the server configuration is not the current one (configuration $site_config_version); nothing was changed. Run instead:" >&2
+  for r in "${refusals[@]}"; do echo "  $r" >&2; done
+  for i in "${!deploys[@]}"; do
+    echo "  as root: scripts/upgrade-site.sh $(printf %q "$dir") (or ${deploys[$i]} && ${reloads[$i]}, then this again)" >&2
+  done
+  exit 1
+fi
+
+# The configuration first: a configuration of an earlier version may serve
+# what the new files make private (a template of a new program).
+for i in "${!deploys[@]}"; do
+  eval "${deploys[$i]}" >&2 || fail "${deploys[$i]} failed"
+  eval "${reloads[$i]}" >&2 || fail "${reloads[$i]} failed; the configuration is written, reload the server"
+  echo "upgrade-site: rewrote the configuration ($site_config_version) and ran ${reloads[$i]}" >&2
+done
+scripts/install-site.sh "$dir" --user "$user" --group "$group" --tz "$zone" || fail "the install step failed"
+echo "upgrade-site: $dir upgraded$( ((${#deploys[@]})) || echo '; its server configuration was current')" >&2
