@@ -134,6 +134,7 @@ class Site:
         self.config = None   # the game's server configuration
         self.confdir = None  # the server's configuration directory
         self.deploy_name = None  # the deploy script
+        self.redeploy = None     # runs it again with the site's options
 
     def request(self, method, path, body=None, headers=None, raw=False):
         """(status, headers with lower-case names, body); path under the prefix."""
@@ -240,6 +241,7 @@ def deploy_apache(work, stoppers):
         run([os.path.join(previous, "deploy-apache.sh"), site.dir], env=env)
         run(["apache2ctl", "graceful"], env=env)
     site.deploy_previous = deploy_previous
+    site.redeploy = lambda: run([os.path.join(SCRIPTS, "deploy-apache.sh"), site.dir], env=env)
 
     def removal():
         faults = logs_named(site, {os.path.join(instance_dirs[0], name): "/var/log/apache2/" + name
@@ -377,6 +379,7 @@ def deploy_nginx(work, stoppers):
         run([os.path.join(previous, "deploy-nginx.sh")] + deploy[1:], env=env)
         run(["nginx", "-c", main, "-s", "reload"])
     site.deploy_previous = deploy_previous
+    site.redeploy = lambda: run(deploy, env=env)
 
     def removal():
         out = logs_named(site, {os.path.join(work, name): "/var/log/nginx/" + name
@@ -1123,6 +1126,14 @@ def check_upgrade_from_previous(site):
     lost += [c for c in writes["claimed"] if c not in logged]
     if lost or not writes["claimed"]:
         faults.append("after the upgrade the game lacks %r (of %d claims done)" % (lost, len(writes["claimed"])))
+    if site.redeploy:
+        # What the upgrade wrote is what the deploy script writes with the
+        # options that the site was deployed with.
+        upgraded = config_snapshot(site.confdir)
+        site.redeploy()
+        faults += ["the upgrade wrote %s otherwise than the deploy script with the site's options" % path
+                   for path in sorted(set(upgraded) | set(config_snapshot(site.confdir)))
+                   if upgraded.get(path) != config_snapshot(site.confdir).get(path)]
     if site.config:
         with open(site.config) as f:
             text = f.read()
