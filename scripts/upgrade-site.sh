@@ -40,23 +40,24 @@ zone=$(site_zone_file "$dir" | site_zone)
 [ -n "$zone" ] || fail "$dir/zone.js names no time zone (or is no regular file of at most 4 KiB)"
 
 # The first value of a directive line "    NAME VALUE;" of a configuration.
-# The commands below are kept as text, each word quoted for the shell.
 directive() { sed -n "s|^ *$2 \\([^ ;]*\\);\$|\\1|p" "$1" | head -n 1; }
 stale() { [ "$(site_config_version_of "$1")" != "$site_config_version" ]; }
 
+# The commands to run, as text, each word quoted for the shell.
 deploys=() reloads=() refusals=()
 
 apache_confdir=${APACHE_CONFDIR:-/etc/apache2}
+nginx_confdir=${NGINX_CONFDIR:-/etc/nginx}
+serving=$(site_configs_serving "$dir")
 conf=$apache_confdir/conf-available/game-cgi.conf
-alias_of() { sed -n "s|^Alias \"\\(/[^\"]*\\)/\" \"\\(.*\\)/\"\$|\\$2|p" "$1" | head -n 1; }
-if [ -f "$conf" ] && [ "$(alias_of "$conf" 2)" = "$dir" ] && stale "$conf"; then
-  deploys+=("scripts/deploy-apache.sh $(printf %q "$dir") --path $(printf %q "$(alias_of "$conf" 1)")")
+if grep -qxF "$conf" <<<"$serving" && stale "$conf"; then
+  path=$(sed -n 's|^Alias "\(/[^"]*\)/" .*|\1|p' "$conf" | head -n 1)
+  deploys+=("scripts/deploy-apache.sh $(printf %q "$dir") --path $(printf %q "$path")")
   reloads+=("apache2ctl graceful")
 fi
 
-nginx_confdir=${NGINX_CONFDIR:-/etc/nginx}
 conf=$nginx_confdir/sites-available/game-cgi
-if [ -f "$conf" ] && [ "$(directive "$conf" root)" = "$dir" ] && stale "$conf"; then
+if grep -qxF "$conf" <<<"$serving" && stale "$conf"; then
   deploy="scripts/deploy-nginx.sh $(printf %q "$dir") --server-name $(directive "$conf" server_name) --port $(directive "$conf" listen)"
   socket=$(directive "$conf" fastcgi_pass)
   socket=${socket#unix:}

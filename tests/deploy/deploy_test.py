@@ -963,29 +963,39 @@ def error_log_tail(site, lines=5):
         return ""
 
 
+def refused_unchanged(site, args, says):
+    """Runs a command that must refuse, saying says, and lay out nothing
+    (a page taken out of the site stays out)."""
+    page = os.path.join(site.dir, "favicon.ico")
+    os.rename(page, page + ".aside")
+    try:
+        r = subprocess.run(args, env=dict(os.environ, **site.env), capture_output=True, text=True)
+        laid_out = os.path.exists(page)
+    finally:
+        os.replace(page + ".aside", page)
+    faults = []
+    says = (says,) if isinstance(says, str) else says
+    if r.returncode == 0 or not all(words in r.stderr for words in says):
+        faults.append("%s ended %d saying %r, not naming %s" % (" ".join(args), r.returncode, r.stderr[-300:], says))
+    if laid_out:
+        faults.append("the refused %s laid out the site's files" % " ".join(args))
+    return faults
+
+
 def stale_refused(site, line):
     """serve.sh's lighttpd reads its configuration when it starts: with one
     of another version on disk, the upgrade changes nothing and says to
     start serve.sh again."""
-    faults = []
     with open(site.config) as f:
         current = f.read()
-    page = os.path.join(site.dir, "favicon.ico")
-    os.rename(page, page + ".aside")
     try:
         with open(site.config, "w") as f:
             f.write(re.sub(r"^# game\.cgi configuration \d+\n", "", current, flags=re.M))
         command = re.sub(r"^scripts/", SCRIPTS + "/", line.replace("/var/www/game", site.dir))
-        r = subprocess.run(["bash", "-c", command], capture_output=True, text=True)
-        if r.returncode == 0 or "serve.sh" not in r.stderr:
-            faults.append("the upgrade over an earlier lighttpd.conf ended %d saying %r" % (r.returncode, r.stderr[-300:]))
-        if os.path.exists(page):
-            faults.append("the refused upgrade laid out the site's files")
+        return refused_unchanged(site, ["bash", "-c", command], "serve.sh")
     finally:
-        os.rename(page + ".aside", page)
         with open(site.config, "w") as f:
             f.write(current)
-    return faults
 
 
 def check_upgrade_from_previous(site):
@@ -1023,19 +1033,16 @@ def check_upgrade_from_previous(site):
         if site.request("GET", "later.cgi")[0] == 200:
             faults.append("the previous release's configuration already runs a new program")
         unplant()
-        if site.user != "root":
-            # The server's user cannot write the configuration: refused, and told what to run.
-            before = config_snapshot(site.confdir)
-            command = lines[0].replace("/var/www/game", site.dir)
-            command = re.sub(r"^scripts/", SCRIPTS + "/", command)
-            r = subprocess.run(["setpriv", "--reuid", site.user, "--regid", site.user, "--init-groups",
-                                "bash", "-c", command], env=dict(os.environ, **site.env),
-                               capture_output=True, text=True)
-            if r.returncode == 0 or "as root" not in r.stderr or site.deploy_name not in r.stderr:
-                faults.append("the upgrade as %s over the previous configuration ended %d saying %r"
-                              % (site.user, r.returncode, r.stderr.strip()[-300:]))
-            if config_snapshot(site.confdir) != before:
-                faults.append("the refused upgrade changed the server's configuration")
+        before = config_snapshot(site.confdir)
+        # The install step alone, the old habit: refused, naming the upgrade.
+        install = [os.path.join(SCRIPTS, "install-site.sh"), site.dir, "--tz", site.zone, "--user", site.user]
+        faults += refused_unchanged(site, install, "scripts/upgrade-site.sh " + site.dir)
+        # The server's user cannot write the configuration: refused, and told what to run.
+        command = re.sub(r"^scripts/", SCRIPTS + "/", lines[0].replace("/var/www/game", site.dir))
+        faults += refused_unchanged(site, ["setpriv", "--reuid", site.user, "--regid", site.user, "--init-groups",
+                                           "bash", "-c", command], ("as root", site.deploy_name))
+        if config_snapshot(site.confdir) != before:
+            faults.append("a refused upgrade changed the server's configuration")
 
     elif site.config:
         faults += stale_refused(site, lines[0])
