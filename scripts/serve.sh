@@ -13,6 +13,9 @@
 #        program's error output (cgi-stderr.log). The site is the current
 #        user's; create the game at /create.html.
 # --tz   (or GAME_TZ): the time zone of the game's times, the host's by default.
+# --write-config: only writes DIR/lighttpd.conf for the site installed in
+#        DIR/htdocs, for a running lighttpd to read at its graceful restart
+#        (kill -USR1): scripts/upgrade-site.sh runs it so.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/site_zone.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/lib/site_config.sh"
@@ -22,6 +25,7 @@ repo=$(pwd)
 port=${GAME_PORT:-8080}
 dir=${GAME_SITE_DIR:-$repo/site-run}
 tz=${GAME_TZ:-}
+config_only=""
 
 fail() { echo "serve: $*" >&2; exit 1; }
 
@@ -30,7 +34,8 @@ while (($#)); do
     --port) port=${2:?}; shift 2 ;;
     --dir) dir=${2:?}; shift 2 ;;
     --tz) tz=${2:?}; shift 2 ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    --write-config) config_only=1; shift ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     *) fail "unknown argument: $1 (see --help)" ;;
   esac
 done
@@ -138,6 +143,17 @@ port_in_use() {
   (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
+if [ -n "$config_only" ]; then
+  dir=$(cd "$dir" && pwd)
+  [ -x "$dir/htdocs/game.cgi" ] || fail "$dir/htdocs holds no installed site"
+  tz=$(site_zone_file "$dir/htdocs" | site_zone)
+  fds=$(descriptor_limit)
+  write_lighttpd_conf "$dir/lighttpd.conf.new" "$dir/htdocs" "$dir/cgi-stderr.log"
+  lighttpd -tt -f "$dir/lighttpd.conf.new" >/dev/null || fail "lighttpd refused its configuration $dir/lighttpd.conf.new"
+  mv -f "$dir/lighttpd.conf.new" "$dir/lighttpd.conf"
+  echo "serve: wrote $dir/lighttpd.conf" >&2
+  exit 0
+fi
 install_missing
 port_in_use "$port" && fail "port $port on 127.0.0.1 is already in use; choose another with --port"
 mkdir -p "$dir"

@@ -11,8 +11,10 @@
 #
 #   scripts/upgrade-site.sh DIR
 #
-# When a configuration is not current and cannot be written here (not root,
-# or serve.sh's lighttpd, which writes its configuration when it starts),
+# serve.sh's lighttpd, found running by its command line, gets its
+# configuration from serve.sh --write-config and a graceful restart
+# (SIGUSR1). When a configuration is not current and cannot be written
+# here (Apache's or nginx's but not as root; serve.sh's as another user),
 # nothing is changed: the command says what to run instead.
 # APACHE_CONFDIR and NGINX_CONFDIR name other configurations, as for the
 # deploy scripts.
@@ -26,7 +28,7 @@ fail() { echo "upgrade-site: $*" >&2; exit 1; }
 dir=""
 while (($#)); do
   case $1 in
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     -*) fail "unknown option: $1 (see --help)" ;;
     *) [ -z "$dir" ] || fail "one directory only (see --help)"; dir=$1; shift ;;
   esac
@@ -73,16 +75,41 @@ if grep -qxF "$conf" <<<"$serving" && stale "$conf"; then
   if [ "$nginx_confdir" = /etc/nginx ]; then reloads+=("nginx -s reload"); else reloads+=("nginx -c $(printf %q "$nginx_confdir/nginx.conf") -s reload"); fi
 fi
 
+# serve.sh's lighttpd, which runs as "lighttpd -D -f DIR/../lighttpd.conf"
+# and reads its configuration again at a graceful restart (SIGUSR1); one
+# that does not run writes it when it starts.
+lighttpd_pid() {
+  local p
+  for p in /proc/[0-9]*; do
+    if [ "$(tr '\0' '\n' <"$p/cmdline" 2>/dev/null)" = "lighttpd"$'\n'"-D"$'\n'"-f"$'\n'"$1" ]; then
+      echo "${p#/proc/}"
+      return 0
+    fi
+  done
+}
 conf=$(dirname "$dir")/lighttpd.conf
 if [ -f "$conf" ] && grep -qxF "server.document-root = \"$dir\"" "$conf" && stale "$conf"; then
-  refusals+=("stop scripts/serve.sh (Ctrl-C) and start it again with the same options: it installs the site and writes $conf")
+  pid=$(lighttpd_pid "$conf")
+  port=$(sed -n 's/^server\.port = \([0-9]*\)$/\1/p' "$conf" | head -n 1)
+  if [ -n "$pid" ]; then
+    if [ -w "$conf" ] && kill -0 "$pid" 2>/dev/null && [ "$(basename "$dir")" = htdocs ]; then
+      deploys+=("scripts/serve.sh --dir $(printf %q "$(dirname "$dir")") --port $port --write-config")
+      reloads+=("kill -USR1 $pid")
+    else
+      refusals+=("as the user of scripts/serve.sh: stop it (Ctrl-C) and start it again with the same options")
+    fi
+  fi
 fi
 
-if ((${#refusals[@]})) || { ((${#deploys[@]})) && [ "$(id -u)" -ne 0 ]; }; then
+root_needed=""
+for d in "${deploys[@]}"; do [[ $d == scripts/serve.sh* ]] || root_needed=1; done
+if ((${#refusals[@]})) || { [ -n "$root_needed" ] && [ "$(id -u)" -ne 0 ]; }; then
   echo "upgrade-site: the server configuration is not the current one (configuration $site_config_version); nothing was changed. Run instead:" >&2
   for r in "${refusals[@]}"; do echo "  $r" >&2; done
   for i in "${!deploys[@]}"; do
-    echo "  as root: scripts/upgrade-site.sh $(printf %q "$dir") (or ${deploys[$i]} && ${reloads[$i]}, then this again)" >&2
+    if [[ ${deploys[$i]} == scripts/serve.sh* ]]; then echo "  ${deploys[$i]} && ${reloads[$i]}" >&2
+    else echo "  as root: scripts/upgrade-site.sh $(printf %q "$dir") (or ${deploys[$i]} && ${reloads[$i]}, then this again)" >&2
+    fi
   done
   exit 1
 fi

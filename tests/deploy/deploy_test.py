@@ -431,6 +431,21 @@ def deploy_lighttpd(work, stoppers):
     site.wait_ready(proc, 600)
     create_game(site)
     site.config = os.path.join(work, "lighttpd.conf")
+
+    def deploy_previous():
+        """The previous release's serve.sh's lighttpd.conf, read by the
+        running lighttpd at its graceful restart."""
+        previous, _ = previous_scripts(work)
+        with open(os.path.join(previous, "serve.sh")) as f:
+            writer = re.search(r"^write_lighttpd_conf\(\) \{.*?^EOF\n\}$", f.read(), re.S | re.M).group(0)
+        with open(site.config) as f:
+            fds = re.search(r"^server\.max-fds = (\d+)$", f.read(), re.M).group(1)
+        lib = os.path.join(previous, "lib", "site_config.sh")
+        run(["bash", "-c", '%s\nport=%d fds=%s tz=%s\n%s\nwrite_lighttpd_conf "$1" "$2" "$3"'
+             % (". " + lib if os.path.exists(lib) else "", port, fds, site.zone, writer), "-",
+             site.config, site.dir, site.error_log])
+        os.kill(proc.pid, signal.SIGUSR1)
+    site.deploy_previous = deploy_previous
     return site
 
 
@@ -982,22 +997,6 @@ def refused_unchanged(site, args, says):
     return faults
 
 
-def stale_refused(site, line):
-    """serve.sh's lighttpd reads its configuration when it starts: with one
-    of another version on disk, the upgrade changes nothing and says to
-    start serve.sh again."""
-    with open(site.config) as f:
-        current = f.read()
-    try:
-        with open(site.config, "w") as f:
-            f.write(re.sub(r"^# game\.cgi configuration \d+\n", "", current, flags=re.M))
-        command = re.sub(r"^scripts/", SCRIPTS + "/", line.replace("/var/www/game", site.dir))
-        return refused_unchanged(site, ["bash", "-c", command], "serve.sh")
-    finally:
-        with open(site.config, "w") as f:
-            f.write(current)
-
-
 def check_upgrade_from_previous(site):
     """The site served by the previous release's configuration, then the
     doc's upgrade command while players view the game page, register and
@@ -1033,6 +1032,7 @@ def check_upgrade_from_previous(site):
         if site.request("GET", "later.cgi")[0] == 200:
             faults.append("the previous release's configuration already runs a new program")
         unplant()
+    if site.confdir:
         before = config_snapshot(site.confdir)
         # The install step alone, the old habit: refused, naming the upgrade.
         install = [os.path.join(SCRIPTS, "install-site.sh"), site.dir, "--tz", site.zone, "--user", site.user]
@@ -1044,8 +1044,6 @@ def check_upgrade_from_previous(site):
         if config_snapshot(site.confdir) != before:
             faults.append("a refused upgrade changed the server's configuration")
 
-    elif site.config:
-        faults += stale_refused(site, lines[0])
 
     done, failures, lock = threading.Event(), [], threading.Lock()
     writes = {"registered": [], "claimed": [], "requests": 0}
