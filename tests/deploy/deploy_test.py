@@ -12,7 +12,14 @@ answer where the checkout builds it, a body that neither program takes as
 its form must not cut its page short, the files' modes and owners must keep
 other local users out, and an upgrade under traffic must not fail a
 request, nor must the doc's nginx line for later, run again and again
-under load. Last, the doc's removal steps run, after which each server's
+under load. The site is then served by the previous release's
+configuration (the newest commit whose configuration version differs) and
+upgraded by the doc's one command while players view pages, register and
+claim cells: no request fails (but for the restart of Apache's mod_cgid
+daemon, each matched by its line in the error log), no write is lost, and
+a program and a template laid out afterwards are run and refused with no
+reload; the install step alone and the upgrade by the server's user
+refuse such a site, naming what to run. Last, the doc's removal steps run, after which each server's
 configuration must be the one it had before the game, its logs that hold
 the players' addresses named by the doc, and the game no longer served.
 Every server that the test starts is stopped by its own pid, and the
