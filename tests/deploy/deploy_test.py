@@ -1051,7 +1051,6 @@ def check_upgrade_from_previous(site):
         if config_snapshot(site.confdir) != before:
             faults.append("a refused upgrade changed the server's configuration")
 
-
     done, failures, lock = threading.Event(), [], threading.Lock()
     writes = {"registered": [], "claimed": [], "requests": 0}
     cgid_restarts = []  # 503s of mod_cgid's daemon restarting in Apache's graceful restart
@@ -1122,7 +1121,7 @@ def check_upgrade_from_previous(site):
         daemon_lines = 0
     if len(cgid_restarts) > daemon_lines:
         failures += ["%s: 503 without mod_cgid's line" % p for p in cgid_restarts[daemon_lines:]]
-    print("deploy_test: %s: the upgrade took %.1f s; %d page requests, %d registrations and %d claims "
+    print("deploy_test: %s: the upgrade took %.1f s; %d requests, %d registrations and %d claims "
           "during it, %d failed%s" % (site.name, took, writes["requests"], len(writes["registered"]),
                                       len(writes["claimed"]), len(failures),
                                       "; %d more were 503 in the restart of mod_cgid's daemon" % len(cgid_restarts)
@@ -1143,9 +1142,9 @@ def check_upgrade_from_previous(site):
         # options that the site was deployed with.
         upgraded = config_snapshot(site.confdir)
         site.redeploy()
+        redeployed = config_snapshot(site.confdir)
         faults += ["the upgrade wrote %s otherwise than the deploy script with the site's options" % path
-                   for path in sorted(set(upgraded) | set(config_snapshot(site.confdir)))
-                   if upgraded.get(path) != config_snapshot(site.confdir).get(path)]
+                   for path in sorted(set(upgraded) | set(redeployed)) if upgraded.get(path) != redeployed.get(path)]
     if site.config:
         with open(site.config) as f:
             text = f.read()
