@@ -36,6 +36,7 @@ import argparse
 import datetime
 import gzip
 import http.client
+import itertools
 import os
 import pwd
 import re
@@ -142,6 +143,8 @@ class Site:
         self.confdir = None  # the server's configuration directory
         self.deploy_name = None  # the deploy script
         self.redeploy = None     # runs it again with the site's options
+        self.render = None       # the configuration that the scripts of a directory write for the site
+        self.work = os.path.dirname(directory)  # the deployment's scratch directory
 
     def request(self, method, path, body=None, headers=None, raw=False):
         """(status, headers with lower-case names, body); path under the prefix."""
@@ -249,6 +252,18 @@ def deploy_apache(work, stoppers):
         run(["apache2ctl", "graceful"], env=env)
     site.deploy_previous = deploy_previous
     site.redeploy = lambda: run([os.path.join(SCRIPTS, "deploy-apache.sh"), site.dir], env=env)
+
+    def render(scripts):
+        scratch = os.path.join(work, "render")
+        shutil.rmtree(scratch, ignore_errors=True)
+        shutil.copytree(APACHE_CONFDIR, scratch, symlinks=True)
+        subprocess.run([os.path.join(scripts, "deploy-apache.sh"), site.dir], capture_output=True,
+                       env=dict(os.environ, APACHE_CONFDIR=scratch))
+        with open(os.path.join(scratch, "conf-available", "game-cgi.conf")) as f:
+            text = f.read()
+        shutil.rmtree(scratch)
+        return text
+    site.render = render
 
     def removal():
         faults = logs_named(site, {os.path.join(instance_dirs[0], name): "/var/log/apache2/" + name
@@ -388,6 +403,18 @@ def deploy_nginx(work, stoppers):
     site.deploy_previous = deploy_previous
     site.redeploy = lambda: run(deploy, env=env)
 
+    def render(scripts):
+        scratch = os.path.join(work, "render")
+        shutil.rmtree(scratch, ignore_errors=True)
+        shutil.copytree(confdir, scratch, symlinks=True)
+        subprocess.run([os.path.join(scripts, "deploy-nginx.sh")] + deploy[1:], capture_output=True,
+                       env=dict(os.environ, NGINX_CONFDIR=scratch))
+        with open(os.path.join(scratch, "sites-available", "game-cgi")) as f:
+            text = f.read()
+        shutil.rmtree(scratch)
+        return text
+    site.render = render
+
     def removal():
         out = logs_named(site, {os.path.join(work, name): "/var/log/nginx/" + name
                                 for name in ("access.log", "error.log")})
@@ -439,20 +466,33 @@ def deploy_lighttpd(work, stoppers):
     create_game(site)
     site.config = os.path.join(work, "lighttpd.conf")
 
+    with open(site.config) as f:
+        fds = re.search(r"^server\.max-fds = (\d+)$", f.read(), re.M).group(1)
+
+    def write_config(scripts, path):
+        """The lighttpd.conf that the serve.sh of scripts writes for the site."""
+        with open(os.path.join(scripts, "serve.sh")) as f:
+            writer = re.search(r"^write_lighttpd_conf\(\) \{.*?^EOF\n\}$", f.read(), re.S | re.M).group(0)
+        lib = os.path.join(scripts, "lib", "site_config.sh")
+        run(["bash", "-c", '%s\nport=%d fds=%s tz=%s\n%s\nwrite_lighttpd_conf "$1" "$2" "$3"'
+             % (". " + lib if os.path.exists(lib) else "", port, fds, site.zone, writer), "-",
+             path, site.dir, site.error_log])
+
     def deploy_previous():
         """The previous release's serve.sh's lighttpd.conf, read by the
         running lighttpd at its graceful restart."""
-        previous, _ = previous_scripts(work)
-        with open(os.path.join(previous, "serve.sh")) as f:
-            writer = re.search(r"^write_lighttpd_conf\(\) \{.*?^EOF\n\}$", f.read(), re.S | re.M).group(0)
-        with open(site.config) as f:
-            fds = re.search(r"^server\.max-fds = (\d+)$", f.read(), re.M).group(1)
-        lib = os.path.join(previous, "lib", "site_config.sh")
-        run(["bash", "-c", '%s\nport=%d fds=%s tz=%s\n%s\nwrite_lighttpd_conf "$1" "$2" "$3"'
-             % (". " + lib if os.path.exists(lib) else "", port, fds, site.zone, writer), "-",
-             site.config, site.dir, site.error_log])
+        write_config(previous_scripts(work)[0], site.config)
         os.kill(proc.pid, signal.SIGUSR1)
     site.deploy_previous = deploy_previous
+
+    def render(scripts):
+        path = os.path.join(work, "render.conf")
+        write_config(scripts, path)
+        with open(path) as f:
+            text = f.read()
+        os.remove(path)
+        return text
+    site.render = render
     return site
 
 
@@ -951,10 +991,12 @@ def config_version(text):
     return m.group(1) if m else None
 
 
-def previous_scripts(work):
-    """The deploy scripts of the newest commit (along the first parents) whose
-    server configurations are of another version than the checkout's, laid
-    out under work: the previous release's, as a site still runs them."""
+def previous_scripts(work, same=False):
+    """The scripts of a commit along the first parents, laid out under work:
+    the newest one whose server configurations are of another version than
+    the checkout's (the previous release's, as a site still runs them), or
+    with same the oldest one of the checkout's version, which must write
+    what the checkout writes (None when no commit has that version yet)."""
     def at(rev):
         r = subprocess.run(["git", "-C", REPO, "show", "%s:scripts/lib/site_config.sh" % rev],
                            capture_output=True, text=True)
@@ -962,8 +1004,14 @@ def previous_scripts(work):
     with open(os.path.join(SCRIPTS, "lib", "site_config.sh")) as f:
         current = config_version(f.read())
     revs = run(["git", "-C", REPO, "rev-list", "--first-parent", "HEAD"]).stdout.split()
-    rev = next(r for r in revs if at(r) != current)
-    out = os.path.join(work, "previous")
+    if same:
+        same_revs = [r for r in itertools.takewhile(lambda r: at(r) == current, revs)]
+        if not same_revs:
+            return None, None  # the version is the working tree's alone
+        rev = same_revs[-1]
+    else:
+        rev = next(r for r in revs if at(r) != current)
+    out = os.path.join(work, "same" if same else "previous")
     fresh_dir(out)
     run(["bash", "-c", 'git -C "$1" archive --format=tar "$2" scripts | tar -x -C "$3"', "-", REPO, rev, out])
     return os.path.join(out, "scripts"), rev
@@ -1152,6 +1200,13 @@ def check_upgrade_from_previous(site):
             current = config_version(f.read())
         if "\n# game.cgi configuration %s\n" % current not in text:
             faults.append("after the upgrade %s is not of configuration %s" % (site.config, current))
+    if site.render:
+        # The version names what the scripts write: the oldest commit of the
+        # checkout's version must write the same, or the version was not raised.
+        same, rev = previous_scripts(site.work, same=True)
+        if same and site.render(same) != site.render(SCRIPTS):
+            faults.append("the %s configuration differs from that of %s, of the same version: raise "
+                          "site_config_version in scripts/lib/site_config.sh" % (site.name, rev[:12]))
     # A program and a template that a later release adds: served and
     # refused by the configuration in place, with no reload.
     plant()
