@@ -4,7 +4,8 @@
 #   # game.cgi configuration N
 # scripts/upgrade-site.sh rewrites a configuration whose line differs (or
 # that has none) and reloads its server. Raise N with every change of what
-# these scripts write; a release that adds a program, a page or a template
+# these scripts write (tests/deploy/deploy_test.py fails when they write
+# otherwise than the oldest commit of the same N); a release that adds a program, a page or a template
 # of the known kinds changes nothing here (the configurations allow and
 # refuse names by their patterns).
 site_config_version=1
