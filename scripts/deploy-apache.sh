@@ -17,6 +17,7 @@
 # /usr/share/doc/apache2/README.multiple-instances).
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/site_zone.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/site_config.sh"
 
 fail() { echo "deploy-apache: $*" >&2; exit 1; }
 
@@ -73,15 +74,20 @@ for m in $modules; do
 done
 ours=${ours# }
 
-# The names that are served; everything else in the directory is refused:
-# game.conf, data*.cgi, tries*.cgi, the logs and archives bbsd*, bbsd*_tmp, the
-# templates o_*.html (game.cgi's) and h_*.html (history.cgi's), backups and
-# editors' files. The empty name is the directory
-# itself, so that DirectoryIndex can answer /game/ with index.html.
-allowed='^((?![oh]_)[a-z][-a-z0-9_]*\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|(game|history)\.cgi|[-0-9a-z]+\.gif)?$'
+# The names that are served, by their patterns, so that a release that adds
+# a program, a page or a template needs no change here: the programs, named
+# by lower-case letters alone (every file of the game's .cgi names holds its
+# number); pages, style sheets, scripts and images, except the templates,
+# whose names start with one letter and "_" (o_*.html are game.cgi's,
+# h_*.html history.cgi's). Everything else in the directory is refused:
+# game.conf, data*.cgi, tries*.cgi, the logs and archives bbsd*, bbsd*_tmp,
+# backups and editors' files. The empty name is the directory itself, so
+# that DirectoryIndex can answer /game/ with index.html.
+allowed='^((?![a-z]_)[a-z][-a-z0-9_]*\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|[a-z]+\.cgi|[-0-9a-z]+\.gif)?$'
 
 cat >"$conf" <<EOF
 # game.cgi at $path/, written by scripts/deploy-apache.sh.
+$(site_config_line)
 $enabled_mark ${ours:-(none)}
 # $path without its slash would be refused by the allow-list below before
 # mod_dir could add the slash: redirect it first.
@@ -115,7 +121,7 @@ Alias "$path/" "$dir/"
     <FilesMatch "\.(gif|png|ico|svg)\$">
         Header set Cache-Control "public, max-age=604800"
     </FilesMatch>
-    <FilesMatch "^(game|history)\.cgi\$">
+    <FilesMatch "^[a-z]+\.cgi\$">
         Header always set Cache-Control "private, no-cache"
     </FilesMatch>
 </Directory>
@@ -134,9 +140,9 @@ Alias "$path/" "$dir/"
     <FilesMatch "$allowed">
         Require all granted
     </FilesMatch>
-    # The two programs, without path info: game.cgi/game.conf is refused,
+    # The programs, without path info: game.cgi/game.conf is refused,
     # not game.cgi run with PATH_INFO.
-    <FilesMatch "^(game|history)\.cgi\$">
+    <FilesMatch "^[a-z]+\.cgi\$">
         SetHandler cgi-script
         AcceptPathInfo Off
     </FilesMatch>

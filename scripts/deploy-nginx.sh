@@ -24,6 +24,7 @@
 # $NGINX_CONFDIR/fcgiwrap.default (FCGI_CHILDREN=N) instead.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/site_zone.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/site_config.sh"
 
 fail() { echo "deploy-nginx: $*" >&2; exit 1; }
 
@@ -114,6 +115,7 @@ listen="    listen $port;"
 
 cat >"$confdir/sites-available/game-cgi" <<EOF
 # game.cgi at http://$name/, written by scripts/deploy-nginx.sh.
+$(site_config_line)
 # Caching. The programs' pages, their error pages too, are the player's own
 # and change with every move: no shared cache keeps them, a browser asks
 # again. The static pages are asked again too, answered 304 while unchanged.
@@ -122,7 +124,7 @@ cat >"$confdir/sites-available/game-cgi" <<EOF
 # programs and seldom changed, a week. Then the ETag and Last-Modified that
 # nginx sends make a return cost a 304 and no body.
 map \$uri \$game_cgi_cache_control {
-    "~^/(game|history)\\.cgi\$" "private, no-cache";
+    "~^/[a-z]+\\.cgi\$" "private, no-cache";
     "~\\.(css|js)\$" "public, max-age=3600";
     "~\\.(gif|png|ico|svg)\$" "public, max-age=604800";
     default "no-cache";
@@ -147,14 +149,17 @@ $listen
     # the game's pages get no charset: their meta tag says EUC-JP.
     charset_types text/css application/javascript text/plain;
 
-    # Only the programs, the static pages and the images are served.
+    # Only the programs, the static pages and the images are served, by
+    # their patterns: a new program, page or template needs no change here.
+    # The templates' names start with one letter and "_".
     location = / { }
-    location ~ "^/(?![oh]_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)\$" {
+    location ~ "^/(?![a-z]_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)\$" {
         charset EUC-JP;
     }
     location ~ "^/gifs/[-0-9a-z]+\\.gif\$" { }
-    # The two programs, by their exact names: game.cgi/game.conf is refused.
-    location ~ "^/(game|history)\\.cgi\$" {
+    # The programs, named by lower-case letters alone (every file of the
+    # game's .cgi names holds its number): game.cgi/game.conf is refused.
+    location ~ "^/[a-z]+\\.cgi\$" {
         include fastcgi_params;
         fastcgi_param SCRIPT_FILENAME \$document_root\$fastcgi_script_name;
         # The times of the game; fcgiwrap hands the program these parameters only.
@@ -165,7 +170,7 @@ $listen
         fastcgi_pass unix:$socket;
     }
     # game.conf, data*.cgi, tries*.cgi, the logs and archives bbsd*, bbsd*_tmp, the
-    # templates o_*.html and h_*.html, backups and editors' files.
+    # templates (o_*.html, h_*.html), backups and editors' files.
     location / { return 403; }
 }
 EOF

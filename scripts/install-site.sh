@@ -4,6 +4,8 @@
 # pages, writes the site's time zone into zone.js and, on the first install
 # only, game.conf with a fresh password_key. An existing game.conf and the
 # game's files (data*.cgi, tries*.cgi, bbsd*.log*) are kept. Safe to run on a live site.
+# A site that an Apache or nginx configuration of an earlier version serves
+# is refused: scripts/upgrade-site.sh upgrades it.
 #
 #   scripts/install-site.sh DIR [--user USER] [--group GROUP] [--tz ZONE]
 #
@@ -26,7 +28,7 @@ while (($#)); do
     --user) user=${2:?}; shift 2 ;;
     --group) group=${2:?}; shift 2 ;;
     --tz) tz=${2:?}; shift 2 ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     -*) fail "unknown option: $1 (see --help)" ;;
     *) [ -z "$dir" ] || fail "one directory only (see --help)"; dir=$1; shift ;;
   esac
@@ -63,6 +65,20 @@ as_user() {
   else setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups -- "$@"
   fi
 }
+
+# A site served by a server configuration of another version than this
+# checkout's is upgraded by scripts/upgrade-site.sh, which writes the
+# configuration first: new files under an earlier configuration may be
+# served where they must be refused, or refused where they must be served.
+. scripts/lib/site_config.sh
+resolved=$(cd "$dir" 2>/dev/null && pwd -P) || resolved=""
+if [ -n "$resolved" ]; then
+  while read -r served_by; do
+    if [ "$(site_config_version_of "$served_by")" != "$site_config_version" ]; then
+      fail "$served_by is not of this checkout's configuration ($site_config_version); upgrade with scripts/upgrade-site.sh $resolved, which writes it again, reloads the server and then installs"
+    fi
+  done < <(site_configs_serving "$resolved")
+fi
 
 build=$repo/build-site
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGAME_TESTS=OFF >/dev/null || fail "cmake failed; see its messages above"

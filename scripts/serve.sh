@@ -13,14 +13,19 @@
 #        program's error output (cgi-stderr.log). The site is the current
 #        user's; create the game at /create.html.
 # --tz   (or GAME_TZ): the time zone of the game's times, the host's by default.
+# --write-config: only writes DIR/lighttpd.conf for the site installed in
+#        DIR/htdocs, for a running lighttpd to read at its graceful restart
+#        (kill -USR1): scripts/upgrade-site.sh runs it so.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/site_zone.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/site_config.sh"
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
 port=${GAME_PORT:-8080}
 dir=${GAME_SITE_DIR:-$repo/site-run}
 tz=${GAME_TZ:-}
+config_only=""
 
 fail() { echo "serve: $*" >&2; exit 1; }
 
@@ -29,7 +34,8 @@ while (($#)); do
     --port) port=${2:?}; shift 2 ;;
     --dir) dir=${2:?}; shift 2 ;;
     --tz) tz=${2:?}; shift 2 ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    --write-config) config_only=1; shift ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     *) fail "unknown argument: $1 (see --help)" ;;
   esac
 done
@@ -61,6 +67,7 @@ install_missing() {
 write_lighttpd_conf() {  # file, htdocs, error log
   cat >"$1" <<EOF
 # Written by scripts/serve.sh; rewritten on every start.
+$(site_config_line)
 server.document-root = "$2"
 server.bind = "127.0.0.1"
 server.port = $port
@@ -94,11 +101,14 @@ mimetype.assign = (
   ".svg" => "image/svg+xml",
   ".webmanifest" => "application/manifest+json",
 )
-# Only the programs, the static pages and the images are served. Everything
-# else in the directory (game.conf, data*.cgi, tries*.cgi, the logs and archives bbsd*,
-# bbsd*_tmp, the templates o_*.html and h_*.html, backups and editors' files)
-# is refused.
-\$HTTP["url"] !~ "^/((?![oh]_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|(game|history)\\.cgi|gifs/[-0-9a-z]+\\.gif)?\$" {
+# Only the programs, the static pages and the images are served, by their
+# patterns, so that a new program, page or template needs no change here:
+# the programs are named by lower-case letters alone (every file of the
+# game's .cgi names holds its number), and the templates' names start with
+# one letter and "_" (o_*.html, h_*.html). Everything else in the directory
+# (game.conf, data*.cgi, tries*.cgi, the logs and archives bbsd*, bbsd*_tmp,
+# the templates, backups and editors' files) is refused.
+\$HTTP["url"] !~ "^/((?![a-z]_)[a-z][-a-z0-9_]*\\.(html|css|js|txt|gif|png|ico|svg|webmanifest)|[a-z]+\\.cgi|gifs/[-0-9a-z]+\\.gif)?\$" {
   url.access-deny = ( "" )
 }
 # No sniffing of types, no framing by other sites, no address sent away.
@@ -124,15 +134,15 @@ setenv.add-response-header = (
 \$HTTP["url"] =~ "\\.(gif|png|ico|svg)\$" {
   setenv.add-response-header += ( "Cache-Control" => "public, max-age=604800" )
 }
-\$HTTP["url"] =~ "^/(game|history)\\.cgi\$" {
+\$HTTP["url"] =~ "^/[a-z]+\\.cgi\$" {
   setenv.add-response-header += ( "Cache-Control" => "private, no-cache" )
 }
 # The pages, the game's too (25 KB of table), are sent compressed.
 deflate.mimetypes = ( "text/html", "text/css", "text/javascript", "text/plain" )
 deflate.allowed-encodings = ( "gzip", "deflate" )
-# game.cgi and history.cgi are the only CGI programs. lighttpd passes none
-# of its own environment to them, so the time zone is set here.
-\$HTTP["url"] =~ "^/(game|history)\\.cgi\$" {
+# Only the programs run as CGI programs. lighttpd passes none of its own
+# environment to them, so the time zone is set here.
+\$HTTP["url"] =~ "^/[a-z]+\\.cgi\$" {
   cgi.assign = ( "" => "" )
   setenv.add-environment = ( "TZ" => "$tz" )
 }
@@ -152,6 +162,17 @@ port_in_use() {
   (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
+if [ -n "$config_only" ]; then
+  dir=$(cd "$dir" && pwd)
+  [ -x "$dir/htdocs/game.cgi" ] || fail "$dir/htdocs holds no installed site"
+  tz=$(site_zone_file "$dir/htdocs" | site_zone)
+  fds=$(descriptor_limit)
+  write_lighttpd_conf "$dir/lighttpd.conf.new" "$dir/htdocs" "$dir/cgi-stderr.log"
+  lighttpd -tt -f "$dir/lighttpd.conf.new" >/dev/null || fail "lighttpd refused its configuration $dir/lighttpd.conf.new"
+  mv -f "$dir/lighttpd.conf.new" "$dir/lighttpd.conf"
+  echo "serve: wrote $dir/lighttpd.conf" >&2
+  exit 0
+fi
 install_missing
 port_in_use "$port" && fail "port $port on 127.0.0.1 is already in use; choose another with --port"
 mkdir -p "$dir"

@@ -13,7 +13,14 @@ answer where the checkout builds it, a body that neither program takes as
 its form must not cut its page short, the files' modes and owners must keep
 other local users out, and an upgrade under traffic must not fail a
 request, nor must the doc's nginx line for later, run again and again
-under load. Last, the doc's removal steps run, after which each server's
+under load. The site is then served by the previous release's
+configuration (the newest commit whose configuration version differs) and
+upgraded by the doc's one command while players view pages, register and
+claim cells: no request fails (but for the restart of Apache's mod_cgid
+daemon, each matched by its line in the error log), no write is lost, and
+a program and a template laid out afterwards are run and refused with no
+reload; the install step alone and the upgrade by the server's user
+refuse such a site, naming what to run. Last, the doc's removal steps run, after which each server's
 configuration must be the one it had before the game, its logs that hold
 the players' addresses named by the doc, and the game no longer served.
 Every server that the test starts is stopped by its own pid, and the
@@ -30,6 +37,7 @@ import argparse
 import datetime
 import gzip
 import http.client
+import itertools
 import os
 import pwd
 import re
@@ -130,6 +138,14 @@ class Site:
         self.setup_faults = []
         self.later = None    # the documented line after a change of the site, run under load
         self.removal = None  # the documented removal, compared with the configuration before the game
+        self.deploy_previous = None  # serves the site by the previous release's configuration
+        self.env = {}        # the environment that names the server's instance to the scripts
+        self.config = None   # the game's server configuration
+        self.confdir = None  # the server's configuration directory
+        self.deploy_name = None  # the deploy script
+        self.redeploy = None     # runs it again with the site's options
+        self.render = None       # the configuration that the scripts of a directory write for the site
+        self.work = os.path.dirname(directory)  # the deployment's scratch directory
 
     def request(self, method, path, body=None, headers=None, raw=False):
         """(status, headers with lower-case names, body); path under the prefix."""
@@ -228,6 +244,27 @@ def deploy_apache(work, stoppers):
                             env=dict(os.environ, **env), stdout=log, stderr=subprocess.STDOUT)
     stoppers.append(lambda: stop(proc.pid, signal.SIGTERM, proc))
     site.wait_ready(proc)
+    site.env, site.confdir, site.deploy_name = env, APACHE_CONFDIR, "deploy-apache.sh"
+    site.config = os.path.join(APACHE_CONFDIR, "conf-available", "game-cgi.conf")
+
+    def deploy_previous():
+        previous, _ = previous_scripts(work)
+        run([os.path.join(previous, "deploy-apache.sh"), site.dir], env=env)
+        run(["apache2ctl", "graceful"], env=env)
+    site.deploy_previous = deploy_previous
+    site.redeploy = lambda: run([os.path.join(SCRIPTS, "deploy-apache.sh"), site.dir], env=env)
+
+    def render(scripts):
+        scratch = os.path.join(work, "render")
+        shutil.rmtree(scratch, ignore_errors=True)
+        shutil.copytree(APACHE_CONFDIR, scratch, symlinks=True)
+        subprocess.run([os.path.join(scripts, "deploy-apache.sh"), site.dir], capture_output=True,
+                       env=dict(os.environ, APACHE_CONFDIR=scratch))
+        with open(os.path.join(scratch, "conf-available", "game-cgi.conf")) as f:
+            text = f.read()
+        shutil.rmtree(scratch)
+        return text
+    site.render = render
 
     def removal():
         faults = logs_named(site, {os.path.join(instance_dirs[0], name): "/var/log/apache2/" + name
@@ -357,6 +394,27 @@ def deploy_nginx(work, stoppers):
             out.append("%d requests failed while %r ran, e.g. %s" % (len(failures), lines, failures[0]))
         return out
     site.later = later
+    site.env, site.confdir, site.deploy_name = env, confdir, "deploy-nginx.sh"
+    site.config = os.path.join(confdir, "sites-available", "game-cgi")
+
+    def deploy_previous():
+        previous, _ = previous_scripts(work)
+        run([os.path.join(previous, "deploy-nginx.sh")] + deploy[1:], env=env)
+        run(["nginx", "-c", main, "-s", "reload"])
+    site.deploy_previous = deploy_previous
+    site.redeploy = lambda: run(deploy, env=env)
+
+    def render(scripts):
+        scratch = os.path.join(work, "render")
+        shutil.rmtree(scratch, ignore_errors=True)
+        shutil.copytree(confdir, scratch, symlinks=True)
+        subprocess.run([os.path.join(scripts, "deploy-nginx.sh")] + deploy[1:], capture_output=True,
+                       env=dict(os.environ, NGINX_CONFDIR=scratch))
+        with open(os.path.join(scratch, "sites-available", "game-cgi")) as f:
+            text = f.read()
+        shutil.rmtree(scratch)
+        return text
+    site.render = render
 
     def removal():
         out = logs_named(site, {os.path.join(work, name): "/var/log/nginx/" + name
@@ -407,6 +465,35 @@ def deploy_lighttpd(work, stoppers):
     stoppers.append(lambda: stop(proc.pid, signal.SIGTERM, proc))  # lighttpd, exec'd
     site.wait_ready(proc, 600)
     create_game(site)
+    site.config = os.path.join(work, "lighttpd.conf")
+
+    with open(site.config) as f:
+        fds = re.search(r"^server\.max-fds = (\d+)$", f.read(), re.M).group(1)
+
+    def write_config(scripts, path):
+        """The lighttpd.conf that the serve.sh of scripts writes for the site."""
+        with open(os.path.join(scripts, "serve.sh")) as f:
+            writer = re.search(r"^write_lighttpd_conf\(\) \{.*?^EOF\n\}$", f.read(), re.S | re.M).group(0)
+        lib = os.path.join(scripts, "lib", "site_config.sh")
+        run(["bash", "-c", '%s\nport=%d fds=%s tz=%s\n%s\nwrite_lighttpd_conf "$1" "$2" "$3"'
+             % (". " + lib if os.path.exists(lib) else "", port, fds, site.zone, writer), "-",
+             path, site.dir, site.error_log])
+
+    def deploy_previous():
+        """The previous release's serve.sh's lighttpd.conf, read by the
+        running lighttpd at its graceful restart."""
+        write_config(previous_scripts(work)[0], site.config)
+        os.kill(proc.pid, signal.SIGUSR1)
+    site.deploy_previous = deploy_previous
+
+    def render(scripts):
+        path = os.path.join(work, "render.conf")
+        write_config(scripts, path)
+        with open(path) as f:
+            text = f.read()
+        os.remove(path)
+        return text
+    site.render = render
     return site
 
 
@@ -984,6 +1071,249 @@ def check_upgrade(site):
     return faults
 
 
+UPGRADE_WRITERS = "efghijkl"  # players who register and claim a cell while the site upgrades
+LATER_PROGRAM = b"#!/bin/sh\nprintf 'Content-type: text/plain\\n\\nlater program\\n'\n"
+
+
+def config_version(text):
+    m = re.search(r"^site_config_version=(\d+)$", text or "", re.M)
+    return m.group(1) if m else None
+
+
+def previous_scripts(work, same=False):
+    """The scripts of a commit along the first parents, laid out under work:
+    the newest one whose server configurations are of another version than
+    the checkout's (the previous release's, as a site still runs them), or
+    with same the oldest one of the checkout's version, which must write
+    what the checkout writes (None when no commit has that version yet)."""
+    def at(rev):
+        r = subprocess.run(["git", "-C", REPO, "show", "%s:scripts/lib/site_config.sh" % rev],
+                           capture_output=True, text=True)
+        return config_version(r.stdout) if r.returncode == 0 else None
+    with open(os.path.join(SCRIPTS, "lib", "site_config.sh")) as f:
+        current = config_version(f.read())
+    revs = run(["git", "-C", REPO, "rev-list", "--first-parent", "HEAD"]).stdout.split()
+    if same:
+        same_revs = [r for r in itertools.takewhile(lambda r: at(r) == current, revs)]
+        if not same_revs:
+            return None, None  # the version is the working tree's alone
+        rev = same_revs[-1]
+    else:
+        rev = next(r for r in revs if at(r) != current)
+    out = os.path.join(work, "same" if same else "previous")
+    fresh_dir(out)
+    run(["bash", "-c", 'git -C "$1" archive --format=tar "$2" scripts | tar -x -C "$3"', "-", REPO, rev, out])
+    return os.path.join(out, "scripts"), rev
+
+
+def doc_upgrade_lines():
+    """The upgrade command of the install part: its indented lines that run
+    scripts/upgrade-site.sh."""
+    return [l for l in re.findall(r"^    (\S.*)$", doc_section("1. Install"), re.M)
+            if l.startswith("scripts/upgrade-site.sh")]
+
+
+def error_log_tail(site, lines=5):
+    """The last lines of the server's error log, to show with a failure."""
+    try:
+        with open(site.error_log, encoding="utf-8", errors="replace") as f:
+            return "; the error log ends:\n    " + "\n    ".join(f.read().splitlines()[-lines:])
+    except OSError:
+        return ""
+
+
+def refused_unchanged(site, args, says):
+    """Runs a command that must refuse, saying says, and lay out nothing
+    (a page taken out of the site stays out)."""
+    page = os.path.join(site.dir, "favicon.ico")
+    os.rename(page, page + ".aside")
+    try:
+        r = subprocess.run(args, env=dict(os.environ, **site.env), capture_output=True, text=True)
+        laid_out = os.path.exists(page)
+    finally:
+        os.replace(page + ".aside", page)
+    faults = []
+    says = (says,) if isinstance(says, str) else says
+    if r.returncode == 0 or not all(words in r.stderr for words in says):
+        faults.append("%s ended %d saying %r, not naming %s" % (" ".join(args), r.returncode, r.stderr[-300:], says))
+    if laid_out:
+        faults.append("the refused %s laid out the site's files" % " ".join(args))
+    return faults
+
+
+def check_upgrade_from_previous(site):
+    """The site served by the previous release's configuration, then the
+    doc's upgrade command while players view the game page, register and
+    claim cells: no request fails, every registration and claim answered as
+    done is in the game, and the configuration is the current one. Then a
+    new program and a new template laid out after the upgrade are run and
+    refused without a reload, and the private names stay refused."""
+    faults = []
+    lines = doc_upgrade_lines()
+    if not lines:
+        return ["docs/DEPLOY.md's install part names no scripts/upgrade-site.sh command"]
+    later = os.path.join(site.dir, "later.cgi")
+    template = os.path.join(site.dir, "x_later.html")
+    uid = pwd.getpwnam(site.user).pw_uid
+
+    def plant():
+        for path, text, mode in ((later, LATER_PROGRAM, 0o755), (template, MARK + b"\n", 0o644)):
+            with open(path, "wb") as f:
+                f.write(text)
+            os.chown(path, uid, -1)
+            os.chmod(path, mode)
+
+    def unplant():
+        for path in (later, template):
+            os.remove(path)
+    if site.deploy_previous:
+        site.deploy_previous()
+        plant()
+        # The previous configuration is the one served: it knows no later.cgi.
+        deadline = time.monotonic() + 10
+        while site.request("GET", "later.cgi")[0] == 200 and time.monotonic() < deadline:
+            time.sleep(0.2)
+        if site.request("GET", "later.cgi")[0] == 200:
+            faults.append("the previous release's configuration already runs a new program")
+        unplant()
+    if site.confdir:
+        before = config_snapshot(site.confdir)
+        # The install step alone, the old habit: refused, naming the upgrade.
+        install = [os.path.join(SCRIPTS, "install-site.sh"), site.dir, "--tz", site.zone, "--user", site.user]
+        faults += refused_unchanged(site, install, "scripts/upgrade-site.sh " + site.dir)
+        # The server's user cannot write the configuration: refused, and told what to run.
+        command = re.sub(r"^scripts/", SCRIPTS + "/", lines[0].replace("/var/www/game", site.dir))
+        faults += refused_unchanged(site, ["setpriv", "--reuid", site.user, "--regid", site.user, "--init-groups",
+                                           "bash", "-c", command], ("as root", site.deploy_name))
+        if config_snapshot(site.confdir) != before:
+            faults.append("a refused upgrade changed the server's configuration")
+
+    done, failures, lock = threading.Event(), [], threading.Lock()
+    writes = {"registered": [], "claimed": [], "requests": 0}
+    cgid_restarts = []  # 503s of mod_cgid's daemon restarting in Apache's graceful restart
+
+    def view():
+        while not done.is_set():
+            for path in ("game.cgi?log=1", "index.html", "gifs/01.gif", "history.cgi?log=1"):
+                try:
+                    status, _, page = site.request("GET", path)
+                    with lock:
+                        writes["requests"] += 1
+                    if status == 503 and site.name == "apache" and path.endswith(".cgi?log=1"):
+                        with lock:
+                            cgid_restarts.append(path)
+                    elif status != 200 or (path.endswith(".cgi?log=1") and b"Error" in page[:300]):
+                        with lock:
+                            failures.append("%s: %d %r" % (path, status, page[:100]))
+                except (OSError, http.client.HTTPException) as e:
+                    with lock:
+                        failures.append("%s: %r" % (path, e))
+
+    def write():
+        for i, letter in enumerate(UPGRADE_WRITERS):
+            if done.is_set():
+                return
+            name = "up" + letter
+            try:
+                status, _, page = site.request("POST", "game.cgi", gs.form(gs.registration_fields(
+                    name, 10 + i, "%s@game-cgi.test" % name, password="pw" + name)))
+                if status != 200 or REGISTERED not in gs.message(page):
+                    with lock:
+                        failures.append("%s's registration: %d %r" % (name, status, gs.message(page)[-150:]))
+                    continue
+                writes["registered"].append(name)
+                comment = "%s-upgrade-%s" % (site.name, name)
+                status, _, page = site.request("POST", "game.cgi", gs.form(gs.move_fields(
+                    name, 0, 6, 6 + i, comment, "pw" + name)))
+                if status == 200 and gs.template_titles().get(gs.title(page)) == ["o_put.html"]:
+                    writes["claimed"].append(comment)
+                else:
+                    with lock:
+                        failures.append("%s's claim: %d %r" % (name, status, gs.title(page)))
+            except (OSError, http.client.HTTPException) as e:
+                with lock:
+                    failures.append("%s: %r" % (name, e))
+            time.sleep(0.3)
+    threads = [threading.Thread(target=view) for _ in range(4)] + [threading.Thread(target=write)]
+    for t in threads:
+        t.start()
+    try:
+        time.sleep(0.5)
+        started = time.monotonic()
+        upgrade_faults = run_doc_lines(lines, {"/var/www/game": site.dir}, site.env)
+        took = time.monotonic() - started
+        time.sleep(1)
+    finally:
+        done.set()
+        for t in threads:
+            t.join()
+    faults += upgrade_faults
+    # Apache's graceful restart restarts mod_cgid's daemon, and a request
+    # that the old daemon was starting then fails: each such 503 must be one
+    # of the daemon's lines in the error log, and no other request may fail.
+    try:
+        with open(site.error_log, encoding="utf-8", errors="replace") as f:
+            daemon_lines = len(re.findall(r"AH10246: .*failed reading PID from cgi daemon", f.read()))
+    except OSError:
+        daemon_lines = 0
+    if len(cgid_restarts) > daemon_lines:
+        failures += ["%s: 503 without mod_cgid's line" % p for p in cgid_restarts[daemon_lines:]]
+    print("deploy_test: %s: the upgrade took %.1f s; %d requests, %d registrations and %d claims "
+          "during it, %d failed%s" % (site.name, took, writes["requests"], len(writes["registered"]),
+                                      len(writes["claimed"]), len(failures),
+                                      "; %d more were 503 in the restart of mod_cgid's daemon" % len(cgid_restarts)
+                                      if cgid_restarts else ""))
+    if failures:
+        faults.append("%d requests failed during the upgrade from the previous configuration, e.g. %s%s"
+                      % (len(failures), failures[:3], error_log_tail(site)))
+    g = gamefile.decode(gs.read(site.dir, "data0001.cgi"))
+    stored = {p["name"].decode() for p in g["players"][1:g["player_count"] + 1]}
+    lost = [n for n in writes["registered"] if n not in stored]
+    entries, _ = gamefile.parse_log(gs.read(site.dir, "bbsd0001.log"))
+    logged = {e["comment"] for e in entries if e["kind"] == "move"}
+    lost += [c for c in writes["claimed"] if c not in logged]
+    if lost or not writes["claimed"]:
+        faults.append("after the upgrade the game lacks %r (of %d claims done)" % (lost, len(writes["claimed"])))
+    if site.redeploy:
+        # What the upgrade wrote is what the deploy script writes with the
+        # options that the site was deployed with.
+        upgraded = config_snapshot(site.confdir)
+        site.redeploy()
+        redeployed = config_snapshot(site.confdir)
+        faults += ["the upgrade wrote %s otherwise than the deploy script with the site's options" % path
+                   for path in sorted(set(upgraded) | set(redeployed)) if upgraded.get(path) != redeployed.get(path)]
+    if site.config:
+        with open(site.config) as f:
+            text = f.read()
+        with open(os.path.join(SCRIPTS, "lib", "site_config.sh")) as f:
+            current = config_version(f.read())
+        if "\n# game.cgi configuration %s\n" % current not in text:
+            faults.append("after the upgrade %s is not of configuration %s" % (site.config, current))
+    if site.render:
+        # The version names what the scripts write: the oldest commit of the
+        # checkout's version must write the same, or the version was not raised.
+        same, rev = previous_scripts(site.work, same=True)
+        if same and site.render(same) != site.render(SCRIPTS):
+            faults.append("the %s configuration differs from that of %s, of the same version: raise "
+                          "site_config_version in scripts/lib/site_config.sh" % (site.name, rev[:12]))
+    # A program and a template that a later release adds: served and
+    # refused by the configuration in place, with no reload.
+    plant()
+    try:
+        status, _, body = site.request("GET", "later.cgi")
+        if status != 200 or body != b"later program\n":
+            faults.append("a program laid out after the upgrade answered %d %r, not run" % (status, body[:80]))
+        for path in ("x_later.html", "X_LATER.HTML", "x%5flater.html", "later.cgi/x_later.html"):
+            status, _, body = site.request("GET", path)
+            if status not in (403, 404) or MARK in body:
+                faults.append("a template laid out after the upgrade, %s, answered %d" % (path, status))
+    finally:
+        unplant()
+    faults += check_private(site)
+    faults += check_history(site)
+    return faults
+
+
 def bench(site):
     figures = {}
     url = "http://127.0.0.1:%d%sgame.cgi?log=1" % (site.port, site.prefix)
@@ -1059,7 +1389,8 @@ def main():
             site = DEPLOYMENTS[name](work, stoppers)
             faults += site.setup_faults
             for check in (check_pages, check_game, check_tries, check_private, check_fault_logged,
-                          check_history, check_caching, check_unread_bodies, check_files, check_upgrade):
+                          check_history, check_caching, check_unread_bodies, check_files, check_upgrade,
+                          check_upgrade_from_previous):
                 faults += check(site)
             if site.later:
                 faults += site.later()
