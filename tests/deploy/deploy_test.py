@@ -1209,13 +1209,25 @@ def check_upgrade_from_previous(site):
                     with lock:
                         failures.append("%s: %r" % (path, e))
 
+    def post(form):
+        """A POST, sent once more after a 503 of mod_cgid's restart, which
+        never started the program: each claim stands next to the one
+        before, so a lost one would refuse the rest."""
+        status, headers, page = site.request("POST", "game.cgi", form)
+        if status == 503 and site.name == "apache":
+            with lock:
+                cgid_restarts.append("game.cgi (POST)")
+            time.sleep(0.3)
+            status, headers, page = site.request("POST", "game.cgi", form)
+        return status, headers, page
+
     def write():
         for i, letter in enumerate(UPGRADE_WRITERS):
             if done.is_set():
                 return
             name = "up" + letter
             try:
-                status, _, page = site.request("POST", "game.cgi", gs.form(gs.registration_fields(
+                status, _, page = post(gs.form(gs.registration_fields(
                     name, 10 + i, "%s@game-cgi.test" % name, password="pw" + name)))
                 if status != 200 or REGISTERED not in gs.message(page):
                     with lock:
@@ -1223,8 +1235,7 @@ def check_upgrade_from_previous(site):
                     continue
                 writes["registered"].append(name)
                 comment = "%s-upgrade-%s" % (site.name, name)
-                status, _, page = site.request("POST", "game.cgi", gs.form(gs.move_fields(
-                    name, 0, 6, 6 + i, comment, "pw" + name)))
+                status, _, page = post(gs.form(gs.move_fields(name, 0, 6, 6 + i, comment, "pw" + name)))
                 if status == 200 and gs.template_titles().get(gs.title(page)) == ["o_put.html"]:
                     writes["claimed"].append(comment)
                 else:
