@@ -18,14 +18,9 @@ using namespace hand_log;
 
 class DamagedLog : public HistorySite {
  protected:
-  // Two players in the data file; "taro" owns (7,7) counted from 1, as the
-  // log's first claim leaves it.
   void SetUp() override {
     HistorySite::SetUp();
-    add_player("taro");
-    add_player("hana");
-    cell(6, 6) = 1;
-    save();
+    save_taro_and_hana();
   }
 
   std::string replay(std::string* status = nullptr, const std::string& query = "log=1&game=0") {

@@ -29,6 +29,16 @@ class HistorySite : public MoveSite {
     for (const char* t : {"h_list.html", "h_replay.html", "h_error.html"}) site.write_file(t, site_file(t));
   }
 
+  // Two players in the data file: "taro" owns (7,7) counted from 1, as a
+  // log's first claim leaves it; "hana" owns nothing yet and may claim a
+  // start cell.
+  void save_taro_and_hana() {
+    add_player("taro");
+    add_player("hana");
+    cell(6, 6) = 1;
+    save();
+  }
+
   CgiResult history(std::string_view query, const CgiEnv& extra = {}) const {
     return site.run(CgiSite::get_env(query, extra), {}, HISTORY_CGI_PATH);
   }

@@ -26,14 +26,9 @@ using Clock = std::chrono::steady_clock;
 
 class ReadersBesideMoves : public HistorySite {
  protected:
-  // "taro" owns (7,7) counted from 1, as the log's first claim leaves it;
-  // "hana" owns nothing yet and may claim a start cell.
   void SetUp() override {
     HistorySite::SetUp();
-    add_player("taro");
-    add_player("hana");
-    cell(6, 6) = 1;
-    save();
+    save_taro_and_hana();
   }
 
   // hana claims the start cell (7,9) counted from 1.

@@ -36,10 +36,7 @@ class RepeatViews : public HistorySite {
  protected:
   void SetUp() override {
     HistorySite::SetUp();
-    add_player("taro");
-    add_player("hana");
-    cell(6, 6) = 1;
-    save();
+    save_taro_and_hana();
     site.write_file("bbsd0001.log", start() + claim(7, 7, 0, "taro"));
     site.write_file("bbsd0001.log.1", start() + claim(7, 7, 0, "jiro") + end());
   }
