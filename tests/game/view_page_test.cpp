@@ -266,19 +266,27 @@ TEST(ViewSchedule, TimeSumsBeyond32BitsDoNotWrap) {
 }
 
 TEST(ViewSchedule, ARestartPeriodOfZeroIsTakenAsOneMinute) {
-  CgiSite site;
-  site.write_file("o_view.html", "[{message}]\n");
-  const int64_t t = now() - 3600;
-  craft_game(t, 0, 0, STATE_RUNNING);
-  game_header.restart_seconds = 0;
-  write_game(site);
-  CgiResult r = site.get("log=1");
-  EXPECT_EQ(r.status, 0);
-  read_game(site);
-  // (3600 + 600) / 60 = 70 periods: the next start is the 71st.
-  EXPECT_EQ(game_header.next_start, t + 71 * 60);
-  EXPECT_EQ(game_header.state, STATE_FINISHED);
-  EXPECT_EQ(page_body(r), "[" + end_message(t + 71 * 60) + "]\n" + FOOTER);
+  struct Case {
+    int32_t restart_seconds;
+    int64_t next;  // relative to the start
+  };
+  // (3600 + 600) / 60 = 70 periods: the next start is the 71st; a period of
+  // one second stands, and the next start is the first second after the turn.
+  for (const Case& c : {Case{0, 71 * 60}, Case{-5, 71 * 60}, Case{1, 4201}}) {
+    SCOPED_TRACE(c.restart_seconds);
+    CgiSite site;
+    site.write_file("o_view.html", "[{message}]\n");
+    const int64_t t = now() - 3600;
+    craft_game(t, 0, 0, STATE_RUNNING);
+    game_header.restart_seconds = c.restart_seconds;
+    write_game(site);
+    CgiResult r = site.get("log=1");
+    EXPECT_EQ(r.status, 0);
+    read_game(site);
+    EXPECT_EQ(game_header.next_start, t + c.next);
+    EXPECT_EQ(game_header.state, STATE_FINISHED);
+    EXPECT_EQ(page_body(r), message_page(Msg::END, t + c.next));
+  }
 }
 
 // A running game in the middle of its time, viewed with `tmpl` as o_view.html.
@@ -462,6 +470,29 @@ TEST(ViewErrors, AScheduleStepWhoseLogCannotBeWrittenChangesNothing) {
   EXPECT_EQ(page_body(r), "Error : bbs data open : Is a directory");
   EXPECT_EQ(site.read_file(DATA), before);
   EXPECT_FALSE(saved(site));
+}
+
+// A server may start the program with standard output or error closed. The
+// data file then must not take that descriptor: the page or the error line
+// would be written over the game.
+TEST(ViewErrors, AClosedStandardDescriptorIsNeverTheDataFile) {
+  for (const char* closing : {"exec 0<&-", "exec 1>&-", "exec 2>&-", "exec 0<&- 1>&- 2>&-"}) {
+    SCOPED_TRACE(closing);
+    CgiSite site;
+    site.write_file("o_view.html", "{message}\n");
+    const int64_t t = now() - 7200;  // its hour of play is over
+    craft_game(t, t, t, STATE_RUNNING);
+    write_game(site);
+    const std::string before = site.read_file(DATA);
+    ASSERT_EQ(::mkdir(site.path(LOG).c_str(), 0755), 0);  // the end's log entry fails
+    const std::string program = site.path("closing.cgi");
+    site.write_file("closing.cgi", "#!/bin/sh\n" + std::string(closing) + "\nexec " + game_cgi_path() + "\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    const CgiResult r = site.run(CgiSite::get_env("log=1"), {}, program);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(site.read_file(DATA), before);
+    EXPECT_FALSE(saved(site));
+  }
 }
 
 // A view that finds a finished game past the next start stores the start,
