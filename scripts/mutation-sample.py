@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A seeded sample of mutants of src/, each judged by `ctest` alone.
 
-    scripts/mutation-sample.py [--seed S] [--count N] [--build DIR] [--jobs J]
+    scripts/mutation-sample.py [--seed S] [--count N] [--under src/FOLDER] [--build DIR] [--jobs J]
 
 Each mutant changes one place of one src/**/*.cpp file (the generated
 character tables left out): a relational operator flipped (< <=, > >=,
@@ -130,13 +130,14 @@ def main():
     ap.add_argument("--jobs", type=int, default=8)
     ap.add_argument("--minutes", type=float, default=0, help="take no new mutant after this long (0: no limit)")
     ap.add_argument("--list", action="store_true", help="print the sample's mutants; build nothing")
+    ap.add_argument("--under", default="src", help="mutate only the files under this folder of the source")
     args = ap.parse_args()
     # A kill puts the source back as an interrupt does.
     signal.signal(signal.SIGTERM, lambda *_: (_ for _ in ()).throw(KeyboardInterrupt()))
     began = time.time()
 
     files = []
-    for d, _, names in os.walk(os.path.join(ROOT, "src")):
+    for d, _, names in os.walk(os.path.join(ROOT, args.under)):
         files += [os.path.join(d, f) for f in names if f.endswith(".cpp") and not GENERATED.search(f)]
     files.sort()
     population = []
