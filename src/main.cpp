@@ -10,6 +10,7 @@
 #include "game/turn_command.h"
 #include "game/view_page.h"
 #include "io/operator_line.h"
+#include "io/standard_descriptors.h"
 #include "page/diagnostic_pages.h"
 #include "request/form.h"
 #include "store/file_lock.h"
@@ -36,6 +37,7 @@ constexpr ModeRow MODE_TABLE[] = {
 }  // namespace
 
 int main() {
+  if (!open_standard_descriptors()) return 1;
   set_operator_program("game.cgi");
 #ifdef GAME_LOCK_WAIT_MS
   lock_wait_ms = GAME_LOCK_WAIT_MS;  // a test build's

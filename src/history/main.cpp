@@ -13,11 +13,13 @@
 #include "history/list_page.h"
 #include "history/replay_page.h"
 #include "io/operator_line.h"
+#include "io/standard_descriptors.h"
 #include "request/form.h"
 #include "request/request_body.h"
 #include "store/file_lock.h"
 
 int main() {
+  if (!open_standard_descriptors()) return 1;
   set_operator_program("history.cgi");
 #ifdef GAME_LOCK_WAIT_MS
   lock_wait_ms = GAME_LOCK_WAIT_MS;  // a test build's

@@ -263,5 +263,31 @@ TEST(CreateGame, WithoutTheKeyNothingIsCreated) {
   EXPECT_FALSE(site.exists("bbsd0001.log"));
 }
 
+// A server may start the program with standard input closed (a GET has no
+// body to read): the first file opened then takes descriptor 0, and the
+// creation and a registration work on it as on any other descriptor.
+TEST(CreateGame, WorksWithStandardInputClosed) {
+  std::string images[2];
+  for (bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "standard input closed" : "standard input open");
+    AccountSite site;
+    const std::string program = site.path("input-closed.cgi");
+    site.write_file("input-closed.cgi",
+                    std::string("#!/bin/sh\n") + (closed ? "exec <&-\n" : "") + "exec " + game_cgi_path() + "\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    CgiResult r = site.run(CgiSite::get_env(form_body(CREATION)), {}, program);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(page_body(r), error_page(SUCCESS));
+    r = site.run(CgiSite::get_env(form_body(AccountSite::registration("alice", 3))), {}, program);
+    EXPECT_EQ(page_body(r), error_page(u8"登録完了しました"));
+    EXPECT_EQ(r.err, "");
+    images[closed] = site.data();
+    ASSERT_EQ(images[closed].size(), layout::FILE_SIZE);
+    put_le32(images[closed], layout::LAST_UPDATE, 0);  // the second of each run
+    EXPECT_EQ(slot_text(images[closed], 1, layout::NAME, layout::NAME_SIZE), "alice");
+  }
+  EXPECT_EQ(images[1], images[0]);
+}
+
 }  // namespace
 }  // namespace account_test

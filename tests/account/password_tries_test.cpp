@@ -313,6 +313,22 @@ TEST_F(PasswordTries, ANewPlayerInASlotIsNotHeldBackForTheLastOne) {
   EXPECT_TRUE(is_move_page(site.page(turn("newcomer", "newcomerpass"))));
 }
 
+// A name of the longest length is kept whole: the count stays with its
+// player from one wrong password to the next.
+TEST_F(PasswordTries, TheLongestNameKeepsItsCount) {
+  const std::string name(layout::NAME_LIMIT, 'n');
+  site.register_player(name, 3, "", "longpass");
+  const std::string three_wrong = [&] {
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(page_body(site.request(turn(name, "wrongpass"), from("198.51.100." + std::to_string(c + 1)))),
+                error2_page(u8"パスワードが違います"));
+    return tries_bytes();
+  }();
+  const GameTries t = decoded(three_wrong);
+  EXPECT_EQ(std::string(t.accounts[3].name), name);
+  EXPECT_GT(t.accounts[3].until, static_cast<int32_t>(std::time(nullptr)));
+}
+
 // A tries file that holds no whole copy counts as none, and so does a name
 // that holds no regular file; nothing of it blocks or stops a request. Of
 // two copies the newer good one counts, so a save cut short loses one count.

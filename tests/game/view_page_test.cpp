@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <ctime>
@@ -14,6 +15,7 @@
 #include "page/ranking.h"
 #include "rules/board_rules.h"
 #include "store/game_state.h"
+#include "store/layout.h"
 #include "support/cgi_runner.h"
 #include "support/game_image.h"
 #include "support/japanese_text.h"
@@ -178,6 +180,14 @@ std::string schedule_message(Msg msg, int64_t at) {
   return msg == Msg::START ? start_message(at) : msg == Msg::END ? end_message(at) : "";
 }
 
+// The page of stage_view's template for that message.
+std::string message_page(Msg msg, int64_t at) {
+  std::string page = "[";
+  page += schedule_message(msg, at);
+  page += "]\n";
+  return page + FOOTER;
+}
+
 TEST(ViewSchedule, EachOutcomeActsOnTheStoredGame) {
   for (const ScheduleCase& c : SCHEDULE_CASES) {
     CgiSite site;
@@ -187,7 +197,7 @@ TEST(ViewSchedule, EachOutcomeActsOnTheStoredGame) {
     CgiResult r = site.get("log=1");
     const int64_t after = now();
     EXPECT_EQ(r.status, 0) << c.name;
-    EXPECT_EQ(page_body(r), "[" + schedule_message(c.msg, t + c.msg_at) + "]\n" + FOOTER) << c.name;
+    EXPECT_EQ(page_body(r), message_page(c.msg, t + c.msg_at)) << c.name;
     EXPECT_EQ(saved(site), c.saved) << c.name;
 
     read_game(site);
@@ -236,7 +246,7 @@ TEST(ViewSchedule, AViewThatChangesNothingLeavesTheDataFileUntouched) {
 
     CgiResult r = site.get("log=1");
     EXPECT_EQ(r.status, 0) << c.name;
-    EXPECT_EQ(page_body(r), "[" + schedule_message(c.msg, t + c.msg_at) + "]\n" + FOOTER) << c.name;
+    EXPECT_EQ(page_body(r), message_page(c.msg, t + c.msg_at)) << c.name;
     EXPECT_EQ(site.read_file(DATA), before) << c.name;
     EXPECT_FALSE(saved(site)) << c.name;
     EXPECT_EQ(site.read_file(LOG), "old entry\n") << c.name;
@@ -256,19 +266,27 @@ TEST(ViewSchedule, TimeSumsBeyond32BitsDoNotWrap) {
 }
 
 TEST(ViewSchedule, ARestartPeriodOfZeroIsTakenAsOneMinute) {
-  CgiSite site;
-  site.write_file("o_view.html", "[{message}]\n");
-  const int64_t t = now() - 3600;
-  craft_game(t, 0, 0, STATE_RUNNING);
-  game_header.restart_seconds = 0;
-  write_game(site);
-  CgiResult r = site.get("log=1");
-  EXPECT_EQ(r.status, 0);
-  read_game(site);
-  // (3600 + 600) / 60 = 70 periods: the next start is the 71st.
-  EXPECT_EQ(game_header.next_start, t + 71 * 60);
-  EXPECT_EQ(game_header.state, STATE_FINISHED);
-  EXPECT_EQ(page_body(r), "[" + end_message(t + 71 * 60) + "]\n" + FOOTER);
+  struct Case {
+    int32_t restart_seconds;
+    int64_t next;  // relative to the start
+  };
+  // (3600 + 600) / 60 = 70 periods: the next start is the 71st; a period of
+  // one second stands, and the next start is the first second after the turn.
+  for (const Case& c : {Case{0, 71 * 60}, Case{-5, 71 * 60}, Case{1, 4201}}) {
+    SCOPED_TRACE(c.restart_seconds);
+    CgiSite site;
+    site.write_file("o_view.html", "[{message}]\n");
+    const int64_t t = now() - 3600;
+    craft_game(t, 0, 0, STATE_RUNNING);
+    game_header.restart_seconds = c.restart_seconds;
+    write_game(site);
+    CgiResult r = site.get("log=1");
+    EXPECT_EQ(r.status, 0);
+    read_game(site);
+    EXPECT_EQ(game_header.next_start, t + c.next);
+    EXPECT_EQ(game_header.state, STATE_FINISHED);
+    EXPECT_EQ(page_body(r), message_page(Msg::END, t + c.next));
+  }
 }
 
 // A running game in the middle of its time, viewed with `tmpl` as o_view.html.
@@ -452,6 +470,78 @@ TEST(ViewErrors, AScheduleStepWhoseLogCannotBeWrittenChangesNothing) {
   EXPECT_EQ(page_body(r), "Error : bbs data open : Is a directory");
   EXPECT_EQ(site.read_file(DATA), before);
   EXPECT_FALSE(saved(site));
+}
+
+// A server may start the program with standard output or error closed. The
+// data file then must not take that descriptor: the page or the error line
+// would be written over the game.
+TEST(ViewErrors, AClosedStandardDescriptorIsNeverTheDataFile) {
+  for (const char* closing : {"exec 0<&-", "exec 1>&-", "exec 2>&-", "exec 0<&- 1>&- 2>&-"}) {
+    SCOPED_TRACE(closing);
+    CgiSite site;
+    site.write_file("o_view.html", "{message}\n");
+    const int64_t t = now() - 7200;  // its hour of play is over
+    craft_game(t, t, t, STATE_RUNNING);
+    write_game(site);
+    const std::string before = site.read_file(DATA);
+    ASSERT_EQ(::mkdir(site.path(LOG).c_str(), 0755), 0);  // the end's log entry fails
+    const std::string program = site.path("closing.cgi");
+    site.write_file("closing.cgi", "#!/bin/sh\n" + std::string(closing) + "\nexec " + game_cgi_path() + "\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    const CgiResult r = site.run(CgiSite::get_env("log=1"), {}, program);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(site.read_file(DATA), before);
+    EXPECT_FALSE(saved(site));
+  }
+}
+
+// A view that finds a finished game past the next start stores the start,
+// then saves the running game. When that second save is cut short, the
+// bytes it overwrote go back as the first save left them: the file holds
+// the waiting game, as after a second save that failed outright, and the
+// log keeps the start that was saved.
+TEST(ViewErrors, ASecondSaveCutShortLeavesTheFirstSavesBytes) {
+  constexpr char STRACE[] = "/usr/bin/strace";
+  if (::access(STRACE, X_OK) != 0) GTEST_SKIP() << "needs strace";
+  struct Case {
+    const char* fault;
+    const char* page;
+  };
+  const Case cases[] = {
+      {"retval=3787", "Error : game data write"},
+      {"retval=1", "Error : game data write"},
+      {"error=ENOSPC", "Error : game data write : No space left on device"},
+  };
+  std::string first_saves[3];
+  for (int i = 0; i < 3; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.fault);
+    CgiSite site;
+    const int64_t t = stage_view(site, DAY + 100, STATE_FINISHED, 0, DAY, 3600);
+    const std::string program = site.path("faulty-game.cgi");
+    site.write_file("faulty-game.cgi", "#!/bin/sh\nexec " + std::string(STRACE) + " -qq -o /dev/null -P " +
+                                           site.path(DATA) + " -e trace=pwrite64 -e inject=pwrite64:" +
+                                           c.fault + ":when=2 " + game_cgi_path() + "\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    const CgiResult r = site.run(CgiSite::get_env("log=1"), {}, program);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(page_body(r), c.page);
+    first_saves[i] = site.read_file(DATA);
+    read_game(site);
+    EXPECT_EQ(game_header.state, STATE_WAITING);
+    EXPECT_EQ(game_header.start_time, t + DAY);
+    EXPECT_EQ(game_header.player_count, 0);
+    EXPECT_EQ(board_cell(0, 0), CELL_EMPTY);
+    expect_log(site, LOG, {start_at(DAY)}, t, c.fault);
+    expect_log(site, LOG + ".1", {OLD}, t, c.fault);
+    EXPECT_EQ(game_header.next_start, t + DAY);
+    // The times, checked above, follow each run's clock.
+    ASSERT_EQ(first_saves[i].size(), layout::FILE_SIZE);
+    for (std::size_t at : {layout::LAST_UPDATE, layout::START_TIME, layout::NEXT_START})
+      for (std::size_t k = at; k < at + 4; ++k) first_saves[i][k] = '\0';
+  }
+  EXPECT_EQ(first_saves[0], first_saves[2]);
+  EXPECT_EQ(first_saves[1], first_saves[2]);
 }
 
 }  // namespace

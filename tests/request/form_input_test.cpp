@@ -43,6 +43,10 @@ const SplitCase SPLIT_CASES[] = {
     {"v=a%26b%3Dc", "[v] = [a&amp;b=c]<BR>\n"},  // escaped & and = never split
     {"n%3Dx+y=1", "[n=x y] = [1]<BR>\n"},
     {"v=%82%A0", "[v] = [\xA4\xA2]<BR>\n"},                       // Shift_JIS
+    // The first and last lead bytes below the EUC-JP range, each before a
+    // trail byte that EUC-JP would take as well.
+    {"x=%81%A1", "[x] = [\xA2\xA3]<BR>\n"},
+    {"x=%9F%A1", "[x] = [\xDE\xA3]<BR>\n"},
     {"v=%1B%24B%24%22%1B%28B", "[v] = [\xA4\xA2]<BR>\n"},         // ISO-2022-JP
     {"v=%A4%A2", "[v] = [\xA4\xA2]<BR>\n"},                       // EUC-JP stays
     {"v=%8E%C3%8E%BD%8E%C4", "[v] = [\x8E\xC3\x8E\xBD\x8E\xC4]<BR>\n"},  // half-width too

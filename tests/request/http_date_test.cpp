@@ -36,6 +36,27 @@ TEST(HttpDate, KnownDaysAreWrittenAndReadInEveryForm) {
   // No 29 February in a century year that is not a fourth one.
   EXPECT_FALSE(parse_http_date("Mon, 29 Feb 2100 00:00:00 GMT"));
   EXPECT_TRUE(parse_http_date("Tue, 29 Feb 2000 00:00:00 GMT"));
+  // Day 0 and the day after each month's last are no dates, even under the
+  // weekday that the day they would stand for has.
+  const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const int last_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int64_t first = 978307200;  // 2001-01-01
+  for (int m = 0; m < 12; ++m) {
+    SCOPED_TRACE(months[m]);
+    const auto with_day = [&](int64_t weekday_of, const std::string& day) {
+      std::string text = http_date_text(weekday_of);
+      return text.substr(0, 5) + day + " " + months[m] + " 2001 00:00:00 GMT";
+    };
+    const int64_t last = first + (last_days[m] - 1) * int64_t{86400};
+    EXPECT_EQ(parse_http_date(http_date_text(last)), last);
+    EXPECT_FALSE(parse_http_date(with_day(first - 86400, "00")));
+    EXPECT_FALSE(parse_http_date(with_day(last + 86400, std::to_string(last_days[m] + 1))));
+    first = last + 86400;
+  }
+  // A leap second is read as the second before it.
+  EXPECT_EQ(parse_http_date("Sat, 31 Dec 2016 23:59:60 GMT"), parse_http_date("Sat, 31 Dec 2016 23:59:59 GMT"));
+  EXPECT_TRUE(parse_http_date("Sat, 31 Dec 2016 23:59:59 GMT").has_value());
 }
 
 TEST(HttpDate, EveryDayOfFourCenturiesReadsBackAsWritten) {
