@@ -129,6 +129,12 @@ TEST_F(RepeatViews, EveryChangeOfWhatAPageIsMadeOfGivesItAgainWithANewTag) {
          set_field_text(player_table[2].comment, "bye");
          save();
        }},
+      {"the data file alone (the start that the list shows)", "log=1",
+       [this] {
+         load();
+         game_header.start_time -= 3600;
+         save();
+       }},
       {"an archive", "log=1",
        [this] { site.write_file("bbsd0001.log.2", start() + claim(7, 7, 0, "yuki") + end()); }},
       {"the archive replayed", "log=1&game=1",
