@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "io/civil_date.h"
 #include "io/file_io.h"
 #include "io/regular_file.h"
 
@@ -18,32 +19,9 @@ constexpr const char* DEFAULT_ZONE_DIR = "/usr/share/zoneinfo";
 // The installed zone files are under 4 KiB.
 constexpr std::size_t MAX_ZONE_FILE = 16384;
 
-int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
-
-struct Civil {
-  int64_t year;
-  int month;  // 1..12
-  int day;    // 1..31
-};
-
-// Days since 1970-01-01 to the Gregorian date, by eras of 400 years that
-// start on March 1st (so that a leap day ends its year).
-Civil civil_from_days(int64_t days) {
-  const int64_t z = days + 719468;  // days since 0000-03-01
-  const int64_t era = floor_div(z, 146097);
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;  // March is 0
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  return {yoe + era * 400 + (month <= 2 ? 1 : 0), month,
-          static_cast<int>(doy - (153 * mp + 2) / 5 + 1)};
-}
-
-int day_of_year(const Civil& date) {
+int day_of_year(const CivilDate& date) {
   static constexpr int BEFORE_MONTH[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  const bool leap = date.year % 4 == 0 && (date.year % 100 != 0 || date.year % 400 == 0);
-  return BEFORE_MONTH[date.month - 1] + date.day - 1 + (leap && date.month > 2 ? 1 : 0);
+  return BEFORE_MONTH[date.month - 1] + date.day - 1 + (is_leap_year(date.year) && date.month > 2 ? 1 : 0);
 }
 
 // Reads and closes fd.
@@ -130,7 +108,7 @@ std::optional<std::tm> zone_local_time(const Zone& zone, int64_t t) {
   const int64_t local = t + offset->utoff;
   const int64_t days = floor_div(local, DAY);
   const auto seconds = static_cast<int>(local - days * DAY);
-  const Civil date = civil_from_days(days);
+  const CivilDate date = civil_from_days(days);
   std::tm tm{};
   tm.tm_sec = seconds % 60;
   tm.tm_min = seconds / 60 % 60;
@@ -138,8 +116,7 @@ std::optional<std::tm> zone_local_time(const Zone& zone, int64_t t) {
   tm.tm_mday = date.day;
   tm.tm_mon = date.month - 1;
   tm.tm_year = static_cast<int>(date.year - 1900);
-  tm.tm_wday =
-      static_cast<int>(days + 4 - floor_div(days + 4, 7) * 7);  // 1970-01-01 was a Thursday
+  tm.tm_wday = weekday_of_days(days);
   tm.tm_yday = day_of_year(date);
   tm.tm_isdst = offset->isdst ? 1 : 0;
   tm.tm_gmtoff = offset->utoff;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "io/civil_date.h"
+
 namespace {
 
 constexpr std::array<std::string_view, 7> DAYS = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -9,23 +11,6 @@ constexpr std::array<std::string_view, 7> LONG_DAYS = {"Sunday",   "Monday", "Tu
                                                        "Thursday", "Friday", "Saturday"};
 constexpr std::array<std::string_view, 12> MONTHS = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t days_from_civil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-bool leap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int month_days(int64_t y, int m) {
-  constexpr int DAYS_IN[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && leap(y) ? 29 : DAYS_IN[m - 1];
-}
 
 void two_digits(std::string& s, int64_t v) {
   s += static_cast<char>('0' + v / 10);
@@ -55,6 +40,14 @@ struct Reader {
     rest.remove_prefix(digits);
     return v;
   }
+  // "HH:MM:SS", as all three forms write the time of day.
+  void clock(int& h, int& m, int& s) {
+    h = number(2);
+    literal(":");
+    m = number(2);
+    literal(":");
+    s = number(2);
+  }
   template <std::size_t N>
   int name(const std::array<std::string_view, N>& names) {
     for (std::size_t i = 0; ok && i < N; ++i)
@@ -68,35 +61,26 @@ struct Reader {
 };
 
 std::optional<int64_t> seconds_of(int64_t year, int month, int day, int h, int m, int s, int weekday) {
-  if (month < 1 || month > 12 || day < 1 || day > month_days(year, month)) return std::nullopt;
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return std::nullopt;
   if (h > 23 || m > 59 || s > 60) return std::nullopt;  // 60: a leap second
-  const int64_t days = days_from_civil(year, month, day);
-  if (((days % 7 + 11) % 7) != weekday) return std::nullopt;  // 1970-01-01 was a Thursday
+  const int64_t days = days_from_civil({year, month, day});
+  if (weekday_of_days(days) != weekday) return std::nullopt;
   return days * 86400 + h * 3600 + m * 60 + (s == 60 ? 59 : s);
 }
 
 }  // namespace
 
 std::string http_date_text(int64_t seconds) {
-  int64_t days = seconds / 86400, rest = seconds % 86400;
-  if (rest < 0) rest += 86400, --days;
-  // civil_from_days
-  const int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t y = yoe + era * 400 + (m <= 2);
-  std::string s(DAYS[static_cast<std::size_t>((days % 7 + 11) % 7)]);
+  const int64_t days = floor_div(seconds, 86400);
+  const int64_t rest = seconds - days * 86400;
+  const CivilDate date = civil_from_days(days);
+  std::string s(DAYS[static_cast<std::size_t>(weekday_of_days(days))]);
   s += ", ";
-  two_digits(s, d);
+  two_digits(s, date.day);
   s += ' ';
-  s += MONTHS[static_cast<std::size_t>(m - 1)];
+  s += MONTHS[static_cast<std::size_t>(date.month - 1)];
   s += ' ';
-  s += std::to_string(y);
+  s += std::to_string(date.year);
   s += ' ';
   two_digits(s, rest / 3600);
   s += ':';
@@ -118,11 +102,8 @@ std::optional<int64_t> parse_http_date(std::string_view text) {
     r.literal(" ");
     const int y = r.number(4);
     r.literal(" ");
-    const int h = r.number(2);
-    r.literal(":");
-    const int mi = r.number(2);
-    r.literal(":");
-    const int s = r.number(2);
+    int h = 0, mi = 0, s = 0;
+    r.clock(h, mi, s);
     r.literal(" GMT");
     if (!r.ok || !r.rest.empty()) return std::nullopt;
     return seconds_of(y, mo, d, h, mi, s, wd);
@@ -136,11 +117,8 @@ std::optional<int64_t> parse_http_date(std::string_view text) {
     r.literal("-");
     const int yy = r.number(2);
     r.literal(" ");
-    const int h = r.number(2);
-    r.literal(":");
-    const int mi = r.number(2);
-    r.literal(":");
-    const int s = r.number(2);
+    int h = 0, mi = 0, s = 0;
+    r.clock(h, mi, s);
     r.literal(" GMT");
     if (!r.ok || !r.rest.empty()) return std::nullopt;
     // A two-digit year: 70-99 as 1970-1999, 00-69 as 2000-2069.
@@ -153,11 +131,8 @@ std::optional<int64_t> parse_http_date(std::string_view text) {
   r.literal(" ");
   const int d = r.number(2, true);
   r.literal(" ");
-  const int h = r.number(2);
-  r.literal(":");
-  const int mi = r.number(2);
-  r.literal(":");
-  const int s = r.number(2);
+  int h = 0, mi = 0, s = 0;
+  r.clock(h, mi, s);
   r.literal(" ");
   const int y = r.number(4);
   if (!r.ok || !r.rest.empty()) return std::nullopt;
